@@ -1,0 +1,2 @@
+#include "symexp/graph/element_table.h"
+// placeholder

@@ -1,0 +1,2 @@
+#include "symexp/graph/node_reduction.h"
+// placeholder

@@ -1,0 +1,2 @@
+#include "symexp/graph/simplify.h"
+// placeholder
