@@ -1,1 +1,173 @@
-// placeholder
+#include "symexp/decompose/combination.h"
+
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "symexp/decompose/connectivity.h"
+#include "symexp/driver/output_stream.h"
+#include "symexp/expansion/expand.h"
+#include "symexp/graph/element_table.h"
+
+namespace sym {
+
+namespace {
+
+bool in_side(const Edge& e, int side) {
+  return (side == kReached) == is_marked(e);
+}
+
+// A forced element named "1" with the given row and column edges.
+Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a,
+                 NodeChar col_b) {
+  return Element{row_a, row_b, col_a, col_b, -1, "1"};
+}
+
+// Builds the sub-table of one factor (the side's elements, then the
+// coupling elements), expands it and brackets it when it has more than two
+// nodes. Returns false when the factor is zero; the caller then rolls back
+// whatever it wrote for the term, an opened bracket included.
+bool expand_factor(int T, const EdgeList& edges, const Table& t, int side,
+                   const std::vector<Element>& couplings) {
+  const int m = fortest(T, edges, side) + static_cast<int>(couplings.size());
+  if (m == 0) return false;
+  Table sub;
+  sub.reserve(m);
+  fortrans(T, edges, t, sub, side);
+  sub.insert(sub.end(), couplings.begin(), couplings.end());
+  const bool bracket = node(sub) > 2;
+  if (bracket) outs::append("(");
+  const std::int64_t factor_mark = outs::mark();
+  gggf(sub);
+  if (outs::mark() <= factor_mark) return false;
+  if (bracket) outs::append(")");
+  return true;
+}
+
+// A factor "1" that stands right behind a "(" is dropped together with the
+// "*" that follows it.
+void drop_unit_factor() {
+  std::string& b = outs::buf;
+  if (b.size() >= 3 && std::string_view(b).substr(b.size() - 3) == "(1*")
+    b.resize(b.size() - 2);
+}
+
+// Opens a term of a sum: "+" unless nothing has been written since start.
+void open_term(std::int64_t start) {
+  if (outs::mark() != start) outs::append("+");
+}
+
+// The coupling elements that pair the set bits of rows with those of cols
+// in increasing order: the t-th set bit p of rows with the t-th set bit q of
+// cols gives row edge (ref, sep(p)) and column edge (ref, sep(q)). Adds
+// every p and q to positions.
+std::vector<Element> pair_bits(unsigned rows, unsigned cols,
+                               std::span<const NodeChar> sep, int& positions) {
+  const NodeChar ref = sep.back();
+  std::vector<Element> out;
+  while (rows != 0) {
+    const int p = std::countr_zero(rows);
+    const int q = std::countr_zero(cols);
+    out.push_back(coupling(ref, sep[p], ref, sep[q]));
+    positions += p + q;
+    rows &= rows - 1;
+    cols &= cols - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int16_t fortest(int T, const EdgeList& edges, int side) {
+  std::int16_t count = 0;
+  for (int i = 0; i < T; ++i)
+    if (edges[i].tag > 0 && in_side(edges[i], side)) ++count;
+  return count;
+}
+
+std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
+                      int side) {
+  std::int16_t count = 0;
+  for (int i = 0; i < T; ++i) {
+    if (edges[i].tag <= 0 || !in_side(edges[i], side)) continue;
+    sub.push_back(t[edges[i].tag - 1]);
+    ++count;
+  }
+  return count;
+}
+
+void form1(int E, const EdgeList& edges, Table& t) {
+  const std::int64_t start = outs::mark();
+  if (!expand_factor(E, edges, t, kReached, {})) {
+    outs::ster(start);
+  } else {
+    outs::append("*");
+    if (!expand_factor(E, edges, t, kRemaining, {})) outs::ster(start);
+  }
+  t.clear();
+}
+
+void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t) {
+  const std::int64_t start = outs::mark();
+  const std::vector<Element> joined{coupling(u, w, u, w)};
+  // The two terms: which factor of the term carries the coupling element.
+  for (bool coupled_first : {true, false}) {
+    const std::int64_t term = outs::mark();
+    open_term(start);
+    drop_unit_factor();
+    if (!expand_factor(T, edges, t, kReached,
+                       coupled_first ? joined : std::vector<Element>{})) {
+      outs::ster(term);
+      continue;
+    }
+    outs::append("*");
+    drop_unit_factor();
+    if (!expand_factor(T, edges, t, kRemaining,
+                       coupled_first ? std::vector<Element>{} : joined))
+      outs::ster(term);
+  }
+  t.clear();
+}
+
+std::vector<CouplingTerm> coupling_terms(
+    std::span<const NodeChar> separators) {
+  const unsigned all = (1u << (separators.size() - 1)) - 1;
+  std::vector<CouplingTerm> terms;
+  for (unsigned i = 0; i <= all; ++i) {
+    for (unsigned j = 0; j <= all; ++j) {
+      if (std::popcount(i) != std::popcount(j)) continue;
+      int s = 0;
+      CouplingTerm term;
+      term.remaining = pair_bits(i, j, separators, s);
+      int unused = 0;
+      term.reached = pair_bits(all - i, all - j, separators, unused);
+      // Reversing one edge of an element reverses the sign of every product
+      // that contains it. With i the full set s is even, so a second factor
+      // without coupling elements never needs it.
+      if (s % 2 != 0 && !term.reached.empty())
+        std::swap(term.reached.front().col_a, term.reached.front().col_b);
+      terms.push_back(std::move(term));
+    }
+  }
+  return terms;
+}
+
+void form(int E, const EdgeList& edges, std::span<const NodeChar> separators,
+          Table& t) {
+  const std::int64_t start = outs::mark();
+  for (const CouplingTerm& c : coupling_terms(separators)) {
+    const std::int64_t term = outs::mark();
+    open_term(start);
+    if (!expand_factor(E, edges, t, kRemaining, c.remaining)) {
+      outs::ster(term);
+      continue;
+    }
+    outs::append("*");
+    if (!expand_factor(E, edges, t, kReached, c.reached)) outs::ster(term);
+  }
+  t.clear();
+}
+
+}  // namespace sym

@@ -1,1 +1,199 @@
-// placeholder
+#include "symexp/decompose/connectivity.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace sym {
+
+namespace {
+
+bool among(std::span<const NodeChar> nodes, NodeChar x) {
+  return std::find(nodes.begin(), nodes.end(), x) != nodes.end();
+}
+
+// One level of the marking search: the node scanned from and the index of
+// the next edge to examine.
+struct Frame {
+  NodeChar from;
+  int next;
+};
+
+// True when the search must end before examining another edge; the search
+// for two stops then reports every edge as reached.
+bool ends_early(int T, std::size_t nstops, int& count) {
+  if (nstops == 1) return count == T;
+  if (nstops == 2 && count > T - 2) {
+    count = T;
+    return true;
+  }
+  return false;
+}
+
+bool has_partner(int T, const EdgeList& edges, int i, bool marked) {
+  const std::int16_t want = static_cast<std::int16_t>(-edges[i].tag);
+  for (int j = 0; j < T; ++j)
+    if (edges[j].tag == want && is_marked(edges[j]) == marked) return true;
+  return false;
+}
+
+// An element edge whose two true ends are two different separators.
+bool direct_separator_edge(const Edge& e, NodeChar saved_a,
+                           std::span<const NodeChar> separators) {
+  return saved_a != e.end_b && among(separators, saved_a) &&
+         among(separators, e.end_b);
+}
+
+}  // namespace
+
+int transfor(const Table& t, EdgeList& edges) {
+  edges.resize(2 * t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto tag = static_cast<std::int16_t>(i + 1);
+    edges[2 * i] = Edge{t[i].row_a, t[i].row_b, tag};
+    edges[2 * i + 1] =
+        Edge{t[i].col_a, t[i].col_b, static_cast<std::int16_t>(-tag)};
+  }
+  return static_cast<int>(edges.size());
+}
+
+SavedEnds save_ends(const EdgeList& edges) {
+  SavedEnds saved(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) saved[i] = edges[i].end_a;
+  return saved;
+}
+
+void restore_ends(EdgeList& edges, const SavedEnds& saved) {
+  for (std::size_t i = 0; i < saved.size(); ++i) edges[i].end_a = saved[i];
+}
+
+// The search as a recursion from node to node, kept on an explicit stack:
+// every edge followed to a node that is not a stop opens a level scanning
+// from that node. When a level returns, the level below returns too if it
+// scans from the start node, and otherwise goes on with its next edge.
+void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
+          int& count) {
+  const NodeChar start = stops[0];
+  const bool count_all = stops.size() <= 2;
+  std::vector<Frame> stack{{v, 0}};
+  bool child_returned = false;
+  while (!stack.empty()) {
+    const std::size_t top = stack.size() - 1;
+    if (child_returned) {
+      child_returned = false;
+      if (stack[top].from == start) {
+        stack.pop_back();
+        child_returned = true;
+        continue;
+      }
+    }
+    bool descended = false;
+    while (stack[top].next < T) {
+      if (ends_early(T, stops.size(), count)) break;
+      const NodeChar from = stack[top].from;
+      Edge& e = edges[stack[top].next++];
+      NodeChar far;
+      if (e.end_a == from)
+        far = e.end_b;
+      else if (!is_marked(e) && e.end_b == from)
+        far = e.end_a;
+      else
+        continue;
+      e.end_a = kVisited;
+      if (count_all || e.tag != 0) ++count;
+      if (among(stops, far)) continue;
+      stack.push_back({far, 0});
+      descended = true;
+      break;
+    }
+    if (descended) continue;
+    stack.pop_back();
+    child_returned = true;
+  }
+}
+
+void bond1(int T, EdgeList& edges, NodeChar v, NodeChar s1, int& count) {
+  const NodeChar stops[] = {s1};
+  bond(T, edges, v, stops, count);
+}
+
+void bond2(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           int& count) {
+  const NodeChar stops[] = {s1, s2};
+  bond(T, edges, v, stops, count);
+}
+
+void bond3(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           NodeChar s3, int& count) {
+  const NodeChar stops[] = {s1, s2, s3};
+  bond(T, edges, v, stops, count);
+}
+
+void bond4(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           NodeChar s3, NodeChar s4, int& count) {
+  const NodeChar stops[] = {s1, s2, s3, s4};
+  bond(T, edges, v, stops, count);
+}
+
+void bond5(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           NodeChar s3, NodeChar s4, NodeChar s5, int& count) {
+  const NodeChar stops[] = {s1, s2, s3, s4, s5};
+  bond(T, edges, v, stops, count);
+}
+
+std::int16_t indep1(int T, const EdgeList& edges) {
+  for (int i = 0; i < T; ++i)
+    if (!is_marked(edges[i]) && edges[i].tag != 0 &&
+        !has_partner(T, edges, i, false))
+      return 0;
+  return 1;
+}
+
+std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
+                   std::span<const NodeChar> separators, int& count) {
+  for (int i = 0; i < T; ++i) {
+    Edge& e = edges[i];
+    if (is_marked(e) || e.tag == 0 || has_partner(T, edges, i, false))
+      continue;
+    if (direct_separator_edge(e, saved[i], separators)) {
+      e.end_a = kVisited;
+      ++count;
+    }
+  }
+  for (int i = 0; i < T; ++i) {
+    Edge& e = edges[i];
+    if (!is_marked(e) || e.tag == 0 || has_partner(T, edges, i, true))
+      continue;
+    if (!direct_separator_edge(e, saved[i], separators)) return 0;
+    e.end_a = saved[i];
+    --count;
+  }
+  return 1;
+}
+
+std::int16_t indep2(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, int& count) {
+  const NodeChar seps[] = {s1, s2};
+  return indep(T, edges, saved, seps, count);
+}
+
+std::int16_t indep3(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, NodeChar s3, int& count) {
+  const NodeChar seps[] = {s1, s2, s3};
+  return indep(T, edges, saved, seps, count);
+}
+
+std::int16_t indep4(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
+                    int& count) {
+  const NodeChar seps[] = {s1, s2, s3, s4};
+  return indep(T, edges, saved, seps, count);
+}
+
+std::int16_t indep5(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
+                    NodeChar s5, int& count) {
+  const NodeChar seps[] = {s1, s2, s3, s4, s5};
+  return indep(T, edges, saved, seps, count);
+}
+
+}  // namespace sym

@@ -1,9 +1,160 @@
 #include "symexp/decompose/separation.h"
-// placeholder: no separation is found yet.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "symexp/decompose/candidates.h"
+#include "symexp/decompose/combination.h"
+#include "symexp/decompose/connectivity.h"
+#include "symexp/graph/element_table.h"
+
 namespace sym {
-void bisec1(Table&, std::int16_t& stop) { stop = 0; }
-void bisec2(Table&, std::int16_t& stop, float) { stop = 0; }
-void bisec3(Table&, std::int16_t& stop, float) { stop = 0; }
-void bisec4(Table&, std::int16_t& stop, float) { stop = 0; }
-void bisec5(Table&, std::int16_t& stop, float) { stop = 0; }
+
+namespace {
+
+// Restores the list and runs the marking search from separator `from` with
+// all separators as stops; returns the number of element edges it reached.
+int search_from(int T, EdgeList& edges, const SavedEnds& saved,
+                std::span<const NodeChar> seps, int from) {
+  Separators stops{};
+  int n = 0;
+  stops[n++] = seps[from];
+  for (int i = 0; i < static_cast<int>(seps.size()); ++i)
+    if (i != from) stops[n++] = seps[i];
+  restore_ends(edges, saved);
+  int reached = 0;
+  bond(T, edges, seps[from], std::span<const NodeChar>(stops.data(), n),
+       reached);
+  return reached;
+}
+
+// The separator whose search comes closest to reaching half the E element
+// edges; the first in list order among equals.
+int most_balanced_start(int T, int E, EdgeList& edges, const SavedEnds& saved,
+                        std::span<const NodeChar> seps) {
+  int from = 0;
+  int smallest = 0;
+  for (int s = 0; s < static_cast<int>(seps.size()); ++s) {
+    const int d = std::abs(E - 2 * search_from(T, edges, saved, seps, s));
+    if (s == 0 || d < smallest) {
+      smallest = d;
+      from = s;
+    }
+  }
+  return from;
+}
+
+// Separation at three to five nodes: the hub node and every choice of k-1
+// other nodes; the candidate closest to an even split of the element edges
+// within the window wins, the first in enumeration order among equals.
+void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
+             const char* progress) {
+  stop = 0;
+  if (t.empty()) return;
+  NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const NodeChar hub = hub_node(list, edges, E);
+  list.erase_at(list.index_of(hub));
+  append_chain(edges, list);
+  const int T = static_cast<int>(edges.size());
+  const SavedEnds saved = save_ends(edges);
+
+  float best = 1.0f;
+  Separators best_seps{};
+  EdgeList best_edges;
+  for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
+    const int from = most_balanced_start(T, E, edges, saved, seps);
+    int reached = search_from(T, edges, saved, seps, from);
+    if (indep(E, edges, saved, seps, reached) == 1) {
+      const float share = share_of(reached, E);
+      if (in_closed_window(share, tolerance) &&
+          touches_both_parts(E, edges, saved, seps) &&
+          deviation(share) < best) {
+        best = deviation(share);
+        std::copy(seps.begin(), seps.end(), best_seps.begin());
+        best_edges = edges;
+        stop = 1;
+      }
+    }
+    restore_ends(edges, saved);
+  });
+  if (stop == 0) return;
+  std::fputs(progress, stdout);
+  form(E, best_edges, std::span<const NodeChar>(best_seps.data(), k), t);
+}
+
+}  // namespace
+
+void bisec1(Table& t, std::int16_t& stop) {
+  stop = 0;
+  const NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const SavedEnds saved = save_ends(edges);
+  for (NodeChar v : list) {
+    int reached = 0;
+    bond1(E, edges, v, v, reached);
+    if (reached != E && indep1(E, edges) == 1) {
+      std::fputs(" * ", stdout);
+      stop = 1;
+      form1(E, edges, t);
+      return;
+    }
+    restore_ends(edges, saved);
+  }
+}
+
+void bisec2(Table& t, std::int16_t& stop, float tolerance) {
+  stop = 0;
+  if (t.empty()) return;
+  const NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const NodeChar hub = hub_node(list, edges, E);
+  append_chain(edges, list);
+  const int T = static_cast<int>(edges.size());
+  const SavedEnds saved = save_ends(edges);
+
+  float best = 1.0f;
+  NodeChar best_w = hub;
+  EdgeList best_edges;
+  for (NodeChar w : list) {
+    if (w == hub) continue;
+    restore_ends(edges, saved);
+    int reached = 0;
+    bond2(T, edges, hub, hub, w, reached);
+    if (reached == T || reached == 1) continue;
+    if (indep2(T, edges, saved, hub, w, reached) == 0) continue;
+    if (reached == T - 1) continue;
+    const float share = share_of(reached, T);
+    const NodeChar seps[] = {hub, w};
+    if (!in_open_window(share, tolerance) ||
+        !touches_both_parts(T, edges, saved, seps) ||
+        !(deviation(share) < best))
+      continue;
+    best = deviation(share);
+    best_w = w;
+    best_edges = edges;
+    stop = 1;
+  }
+  if (stop == 0) return;
+  std::fputs(" . ", stdout);
+  form2(T, best_edges, hub, best_w, t);
+}
+
+void bisec3(Table& t, std::int16_t& stop, float tolerance) {
+  bisec_k(t, stop, tolerance, 3, " ' ");
+}
+
+void bisec4(Table& t, std::int16_t& stop, float tolerance) {
+  bisec_k(t, stop, tolerance, 4, " : ");
+}
+
+void bisec5(Table& t, std::int16_t& stop, float tolerance) {
+  bisec_k(t, stop, tolerance, 5, " ^ ");
+}
+
 }  // namespace sym

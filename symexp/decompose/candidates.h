@@ -1,0 +1,116 @@
+// How the separation searches at two to five nodes form and rate their
+// candidates: the hub node, the chain edges, the order in which separator
+// lists are tried, the share and deviation of a marking, the tolerance
+// window and the touch test.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "symexp/decompose/connectivity.h"
+#include "symexp/graph/element.h"
+
+namespace sym {
+
+constexpr int kMaxSeparators = 5;
+using Separators = std::array<NodeChar, kMaxSeparators>;
+
+// The number of the first E edges that have x as an end; a loop at x
+// counts once.
+inline int degree(NodeChar x, const EdgeList& edges, int E) {
+  int d = 0;
+  for (int i = 0; i < E; ++i)
+    if (edges[i].end_a == x || edges[i].end_b == x) ++d;
+  return d;
+}
+
+// The first node of the (nonempty) list with the greatest degree over the
+// element edges.
+inline NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E) {
+  NodeChar hub = list[0];
+  int most = degree(hub, edges, E);
+  for (int i = 1; i < list.size(); ++i) {
+    const int d = degree(list[i], edges, E);
+    if (d > most) {
+      most = d;
+      hub = list[i];
+    }
+  }
+  return hub;
+}
+
+// Appends an edge of no element (tag 0) between every two consecutive nodes
+// of the list, the earlier node as end_a. The searches follow them like
+// element edges, so every run of consecutive non-separator nodes of the list
+// falls wholly into one part.
+inline void append_chain(EdgeList& edges, const NodeList& list) {
+  for (int i = 0; i + 1 < list.size(); ++i)
+    edges.push_back(Edge{list[i], list[i + 1], 0});
+}
+
+// Calls visit(separators) for every choice of k-1 nodes of the list without
+// the hub node, by positions p1 < p2 < ... in lexicographic order. The hub
+// node leads the separator list for k = 3 and ends it for k = 4 and 5; the
+// chosen nodes follow their positions. The last entry is the reference
+// node of the combination.
+template <typename Visit>
+void for_each_separator_list(const NodeList& reduced, NodeChar hub, int k,
+                             Visit visit) {
+  const int n = reduced.size();
+  const int choose = k - 1;
+  if (choose > n) return;
+  std::array<int, kMaxSeparators> pos{};
+  for (int i = 0; i < choose; ++i) pos[i] = i;
+  const int first_chosen = k == 3 ? 1 : 0;
+  for (;;) {
+    Separators seps{};
+    for (int i = 0; i < choose; ++i) seps[first_chosen + i] = reduced[pos[i]];
+    seps[k == 3 ? 0 : k - 1] = hub;
+    visit(std::span<const NodeChar>(seps.data(), k));
+    int i = choose - 1;
+    while (i >= 0 && pos[i] == n - choose + i) --i;
+    if (i < 0) return;
+    ++pos[i];
+    for (int j = i + 1; j < choose; ++j) pos[j] = pos[j - 1] + 1;
+  }
+}
+
+// The remaining fraction of the counted edges, as a 32-bit float.
+inline float share_of(int reached, int counted) {
+  return static_cast<float>(counted - reached) / static_cast<float>(counted);
+}
+
+inline float deviation(float share) { return std::fabs(share - 0.5f); }
+
+// The window of accepted shares around one half; its bounds are formed from
+// the float tolerance in double precision. Closed for three to five
+// separators, open for two.
+inline bool in_closed_window(float share, float tolerance) {
+  const double x = tolerance;
+  return share >= 0.5 - x && share <= 0.5 + x;
+}
+
+inline bool in_open_window(float share, float tolerance) {
+  const double x = tolerance;
+  return share > 0.5 - x && share < 0.5 + x;
+}
+
+// True when every separator is an end (saved end_a or end_b) of at least
+// one reached and at least one remaining edge among the first T.
+inline bool touches_both_parts(int T, const EdgeList& edges,
+                               const SavedEnds& saved,
+                               std::span<const NodeChar> separators) {
+  for (NodeChar s : separators) {
+    bool reached = false;
+    bool remaining = false;
+    for (int i = 0; i < T; ++i) {
+      if (saved[i] != s && edges[i].end_b != s) continue;
+      (is_marked(edges[i]) ? reached : remaining) = true;
+    }
+    if (!reached || !remaining) return false;
+  }
+  return true;
+}
+
+}  // namespace sym

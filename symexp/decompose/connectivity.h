@@ -1,0 +1,79 @@
+// The work edge list of the separation searches: building it from a table,
+// the marking search that collects one part of a candidate separation, and
+// the tests that every element lies wholly in one part.
+//
+// An edge is marked (belongs to the reached part) while its end_a holds
+// kVisited; its true first end is then only in the caller's saved ends.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "symexp/graph/element.h"
+
+namespace sym {
+
+// The end_a of every edge before any search; writing them back clears all
+// marks.
+using SavedEnds = std::vector<NodeChar>;
+
+inline bool is_marked(const Edge& e) { return e.end_a == kVisited; }
+
+// Writes the 2n element edges of the table into edges (resized to 2n):
+// edge 2i is the row edge of element i tagged +(i+1), edge 2i+1 its column
+// edge tagged -(i+1). Returns the edge count 2n.
+int transfor(const Table& t, EdgeList& edges);
+
+// The end_a of every edge of the list.
+SavedEnds save_ends(const EdgeList& edges);
+
+// Writes the saved ends back, clearing every mark.
+void restore_ends(EdgeList& edges, const SavedEnds& saved);
+
+// The marking search over the first T edges, scanning from v, never passing
+// through a stop node; stops[0] is the start node of the search. It marks and
+// counts the edges it follows. Its behaviour depends on the number of stops:
+//  1 stop:   counts every edge; ends as soon as the count equals T.
+//  2 stops:  counts every edge; once the count exceeds T-2, the next edge it
+//            examines ends the search with the count set to T.
+//  3..5:     counts only element edges (nonzero tag); no early end.
+// Runs on an explicit stack, so deep branches cannot exhaust the call stack.
+void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
+          int& count);
+
+void bond1(int T, EdgeList& edges, NodeChar v, NodeChar s1, int& count);
+void bond2(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           int& count);
+void bond3(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           NodeChar s3, int& count);
+void bond4(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           NodeChar s3, NodeChar s4, int& count);
+void bond5(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
+           NodeChar s3, NodeChar s4, NodeChar s5, int& count);
+
+// 1 when every unmarked element edge among the first T has an unmarked
+// partner (the other edge of its element), else 0. Changes nothing.
+std::int16_t indep1(int T, const EdgeList& edges);
+
+// Checks that the marking keeps every element whole, repairing it where an
+// element's stray edge joins two separators directly (a direct separator
+// edge): first such unmarked edges without an unmarked partner are marked
+// (count + 1 each), then such marked edges without a marked partner are
+// unmarked (count - 1 each). A marked edge without a marked partner that
+// cannot be moved makes the result 0; otherwise it is 1.
+std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
+                   std::span<const NodeChar> separators, int& count);
+
+std::int16_t indep2(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, int& count);
+std::int16_t indep3(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, NodeChar s3, int& count);
+std::int16_t indep4(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
+                    int& count);
+std::int16_t indep5(int T, EdgeList& edges, const SavedEnds& saved,
+                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
+                    NodeChar s5, int& count);
+
+}  // namespace sym
