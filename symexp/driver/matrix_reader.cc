@@ -1,1 +1,238 @@
-// placeholder
+#include "symexp/driver/matrix_reader.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/fatal.h"
+#include "symexp/driver/text_file.h"
+
+namespace sym {
+namespace {
+
+// Each read takes at most this many characters (a 100-character buffer).
+constexpr std::size_t kPiece = 99;
+// Tokens are looked for in columns 1 to 79 only.
+constexpr std::size_t kLastColumn = 79;
+
+bool is_separator(char ch) { return ch == ' ' || ch == '\t'; }
+
+// Splits one line into its tokens. The line end ends the last token and is
+// never part of one; a token that is missing comes out empty.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (line.size() > kLastColumn + 1) line = line.substr(0, kLastColumn + 1);
+    line_ = line;
+  }
+  // The name: from column `from` up to the first separator; empty when
+  // column `from` holds a separator (skip_blanks: separators skipped first).
+  std::string name(std::size_t from, bool skip_blanks) {
+    pos_ = from;
+    if (skip_blanks) skip();
+    return run();
+  }
+  // The next token after the previous one, separators skipped.
+  std::string next() {
+    skip();
+    return run();
+  }
+
+ private:
+  void skip() {
+    while (pos_ < line_.size() && is_separator(line_[pos_])) ++pos_;
+  }
+  std::string run() {
+    std::size_t start = pos_;
+    while (pos_ < line_.size() && !is_separator(line_[pos_])) ++pos_;
+    return std::string(line_.substr(start, pos_ - start));
+  }
+  std::string_view line_;
+  std::size_t pos_ = 1;
+};
+
+// The fields that carry from line to line when a token is missing.
+struct Carried {
+  long first = 0;
+  long second = 0;
+  long double value = 0;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& file_name, std::FILE* out) : file_(file_name), out_(out) {}
+
+  void header(const std::string& title) {
+    // The title keeps its own line end when it fitted into the piece.
+    std::string line = "% ";
+    line += title;
+    if (line.back() == '\n') {
+      line.pop_back();
+      line += "\r\n";
+    }
+    line += "\r\n";
+    write(line);
+  }
+
+  // Handles one line; false at the end line.
+  bool line(const std::string& piece) {
+    ++line_number_;
+    char kind = piece.empty() ? '\n' : piece[0];
+    char second = piece.size() > 1 ? piece[1] : '\0';
+    switch (kind) {
+      case '*':
+      case '\n':
+      case '\t':
+        return true;
+      case '.':
+        return request(piece, second);
+      case 'a':
+      case 'A':
+        coefficient(piece, false);
+        return true;
+      case 'n':
+      case 'N':
+        coefficient(piece, true);
+        return true;
+      case 'b':
+      case 'B':
+        right_hand_side(piece);
+        return true;
+      default:
+        cannot_execute();
+    }
+    return true;
+  }
+
+  MatrixDescription take() { return std::move(m_); }
+
+ private:
+  bool request(const std::string& piece, char letter) {
+    switch (letter) {
+      case 'e':
+      case 'E':
+        return false;
+      case 'd':
+      case 'D':
+        m_.determinant = true;
+        return true;
+      case 'x':
+      case 'X':
+        unknown(piece);
+        return true;
+      default:
+        cannot_execute();
+    }
+    return true;
+  }
+
+  void coefficient(const std::string& piece, bool is_ideal) {
+    Tokens tok(piece);
+    std::string name = checked_name(tok.name(1, false));
+    set_number(carried_.first, tok.next());
+    set_number(carried_.second, tok.next());
+    set_value(tok.next());
+    Element e;
+    e.row_a = node_char(carried_.first);
+    e.col_a = node_char(carried_.second);
+    if (m_.master.size() >= kMaxElements)
+      fail("Too many coefficients and ideal entries (more than 500)");
+    if (is_ideal) {
+      e.weight = -1;
+      e.name = "1";
+    } else {
+      e.name = "a" + name;
+      value_line('a', name);
+    }
+    m_.master.push_back(std::move(e));
+  }
+
+  void right_hand_side(const std::string& piece) {
+    Tokens tok(piece);
+    std::string name = checked_name(tok.name(1, false));
+    set_number(carried_.first, tok.next());
+    set_value(tok.next());
+    NodeChar row = node_char(carried_.first);
+    if (m_.rhs.size() >= kMaxListEntries)
+      fail("Too many right-hand-side entries (more than 200)");
+    value_line('b', name);
+    m_.rhs.push_back({row, "b" + name});
+  }
+
+  void unknown(const std::string& piece) {
+    Tokens tok(piece);
+    std::string name = checked_name(tok.name(2, true));
+    set_number(carried_.first, tok.next());
+    NodeChar column = node_char(carried_.first);
+    if (m_.unknowns.size() >= kMaxListEntries)
+      fail("Too many unknowns (more than 200)");
+    m_.unknowns.push_back({column, "x" + name});
+  }
+
+  std::string checked_name(std::string name) {
+    if (name.size() > kMaxNameToken) fail("Name " + name + " is longer than 9 characters");
+    return name;
+  }
+
+  static void set_number(long& field, const std::string& token) {
+    if (!token.empty()) field = std::strtol(token.c_str(), nullptr, 10);
+  }
+
+  void set_value(const std::string& token) {
+    if (!token.empty()) carried_.value = std::strtold(token.c_str(), nullptr);
+  }
+
+  // Row and column 0 name the datum node, which no matrix row or column is.
+  NodeChar node_char(long n) {
+    if (n < 1 || n > kMaxNode)
+      fail("Row or column " + std::to_string(n) + " is outside 1 to 190");
+    return static_cast<NodeChar>('0' + n);
+  }
+
+  void value_line(char kind, const std::string& name) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%Lg", carried_.value);
+    std::string line(1, kind);
+    line += name;
+    line += '=';
+    line += number;
+    line += ";\r\n";
+    write(line);
+  }
+
+  void write(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
+
+  [[noreturn]] void cannot_execute() {
+    throw platform::Fatal("\n         Cannot execution " + file_ + " file!", 1);
+  }
+
+  [[noreturn]] void fail(const std::string& what) {
+    throw platform::Fatal("\n         " + what + " in line " + std::to_string(line_number_ + 1) +
+                              " of " + file_ + " file!",
+                          1);
+  }
+
+  std::string file_;
+  std::FILE* out_;
+  MatrixDescription m_;
+  Carried carried_;
+  int line_number_ = 0;  // lines read after the title
+};
+
+}  // namespace
+
+MatrixDescription read_matrix(std::string_view raw, const std::string& file_name,
+                              std::FILE* out) {
+  std::string text = text_mode(raw);
+  LineReader lines(text);
+  Reader reader(file_name, out);
+  std::string piece;
+  lines.next(piece, kPiece);
+  reader.header(piece);
+  for (int n = 0; n < kMaxLines && lines.next(piece, kPiece); ++n) {
+    if (!reader.line(piece)) break;
+  }
+  return reader.take();
+}
+
+}  // namespace sym

@@ -1,1 +1,168 @@
-// placeholder
+#include "symexp/expansion/expand.h"
+
+#include <cstdint>
+#include <string>
+
+#include "symexp/decompose/separation.h"
+#include "symexp/driver/output_stream.h"
+#include "symexp/driver/settings.h"
+#include "symexp/expansion/term_emission.h"
+#include "symexp/graph/element_table.h"
+#include "symexp/graph/ideal.h"
+#include "symexp/graph/node_reduction.h"
+#include "symexp/graph/simplify.h"
+
+namespace sym {
+namespace {
+
+// The state of one contraction run: the factors taken so far and the sign
+// of their product.
+struct Run {
+  std::string factors;
+  int parity = 0;
+};
+
+// Adds a taken element to the run: its sign, and its name as a factor
+// unless the name begins with '1' (ideal entries and coupling elements).
+void take(Run& run, const Contraction& k) {
+  run.parity ^= k.negate != 0 ? 1 : 0;
+  if (!k.name.empty() && k.name[0] != '1') printi(run.factors, k.name, k.weight);
+}
+
+// The finished product of a run, without its final '*'; "1" when empty.
+std::string product(Run& run) {
+  if (!run.factors.empty()) run.factors.pop_back();
+  if (run.factors.empty()) run.factors.assign(1, '1');
+  return run.factors;
+}
+
+std::int16_t reduce(Table& t, Contraction& k) {
+  return maxsou(t, k) || degener(t, k) || nodred(t, k);
+}
+
+// Writes the signed prefix of a run and then the remainder's expansion,
+// bracketed when the remainder has more than two nodes; a zero remainder
+// takes the whole term back.
+void prefix_and_remainder(Run& run, Table& t, int node_count) {
+  std::string prefix = product(run);
+  std::int64_t p = outs::mark();
+  printa(prefix, static_cast<std::int16_t>(run.parity));
+  std::string& buf = outs::buf;
+  buf += '*';
+  std::size_t n = buf.size();
+  if (n >= 2 && buf[n - 2] == '1' && buf[n - 1] == '*' && (n == 2 || buf[n - 3] == '('))
+    buf.resize(n - 2);
+  bool bracket = false;
+  if ((buf.empty() || buf.back() != '(') && node_count > 2) {
+    buf += '(';
+    bracket = true;
+  }
+  std::int64_t r = outs::mark();
+  gggf(t);
+  if (outs::mark() > r) {
+    if (bracket) buf += ')';
+    return;
+  }
+  outs::ster(p);
+}
+
+void bare_product(Run& run) {
+  std::string text = product(run);
+  printa(text, static_cast<std::int16_t>(run.parity));
+}
+
+// Tries the splits at one to five nodes; true when one wrote the result.
+bool decompose(Table& t, int node_count) {
+  std::int16_t stop = 0;
+  bisec1(t, stop);
+  if (stop) return true;
+  struct Split {
+    std::int16_t threshold;
+    float tolerance;
+    void (*bisec)(Table&, std::int16_t&, float);
+  };
+  const Split splits[] = {
+      {settings::flag_fsn, settings::range2, bisec2},
+      {settings::flag_fi3, settings::range3, bisec3},
+      {settings::flag_fi4, settings::range4, bisec4},
+      {settings::flag_fi5, settings::range5, bisec5},
+  };
+  for (const Split& s : splits) {
+    if (s.threshold == 0 || s.threshold >= node_count) continue;
+    s.bisec(t, stop, s.tolerance);
+    if (stop) return true;
+  }
+  return false;
+}
+
+// Branches on the pivot: the trees that contain it, then those that avoid
+// it, joined by '+' when both are non-zero.
+void pivot(Table& t, int node_count) {
+  int pos = -1;
+  if (t.empty() || !noideal(t, pos)) {
+    t.clear();
+    return;
+  }
+  Table second;
+  if (t.size() > 1) second = delet(t, static_cast<std::size_t>(pos));
+  t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
+  std::int64_t m1 = outs::mark();
+  gggf(t);
+  std::int64_t m2 = outs::mark();
+  if (m2 > m1) outs::append("+");
+  int second_nodes = second.empty() ? 0 : node(second);
+  std::int64_t m3 = outs::mark();
+  if (second_nodes == node_count)
+    gggf(second);
+  else
+    second.clear();
+  if (outs::mark() <= m3) outs::ster(m2);
+}
+
+}  // namespace
+
+void gggf(Table& t) {
+  std::int16_t zero = 0;
+  simply(t, zero);
+  if (zero) return;
+  int node_count = node(t);
+  Run run;
+  Contraction k;
+
+  if (reduce(t, k)) {
+    do {
+      take(run, k);
+      if (t.empty()) return bare_product(run);
+      bool merge = k.unite_a != kNoMerge;
+      if (merge) uniact(k.unite_a, k.unite_b, t);
+      simply(t, zero);
+      if (zero) return;
+      int now = node(t);
+      if (merge && now != 0 && now != node_count - 1) {
+        t.clear();
+        return;
+      }
+      node_count = now;
+    } while (reduce(t, k));
+    return prefix_and_remainder(run, t, node_count);
+  }
+
+  node_count = node(t);
+  if (decompose(t, node_count)) return;
+
+  if (ideal(t, k)) {
+    do {
+      take(run, k);
+      if (t.empty()) return bare_product(run);
+      tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
+      simply(t, zero);
+      if (zero) return;
+      node_count = node(t);
+    } while (ideal(t, k));
+    return prefix_and_remainder(run, t, node_count);
+  }
+
+  pivot(t, node_count);
+}
+
+}  // namespace sym

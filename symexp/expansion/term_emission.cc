@@ -1,1 +1,36 @@
-// placeholder
+#include "symexp/expansion/term_emission.h"
+
+#include "symexp/driver/output_stream.h"
+
+namespace sym {
+
+void printi(std::string& factors, const std::string& text, std::int16_t weight) {
+  if (weight == 1 || weight == -1) {
+    factors += text;
+  } else {
+    factors += '(';
+    factors += text;
+    factors += ')';
+  }
+  factors += '*';
+}
+
+void printa(std::string& text, std::int16_t negative) {
+  if (!text.empty() && text[0] == '-') {
+    text.erase(0, 1);
+    negative = !negative;
+  }
+  if (negative) {
+    std::string& buf = outs::buf;
+    if (!buf.empty() && buf.back() == '+')
+      buf.back() = '-';
+    else if (!buf.empty() && buf.back() == '-')
+      buf.back() = '+';
+    else
+      buf += '-';
+  }
+  outs::append(text);
+  outs::kontrol();
+}
+
+}  // namespace sym

@@ -1,0 +1,17 @@
+// One run of symexp: the settings, the file-name dialogue, the matrix file,
+// the expressions, and the length and time reports.
+#pragma once
+
+#include <string>
+
+namespace sym {
+
+// The result file name for a typed matrix file name: the last four
+// characters replaced by ".out" (appended to names shorter than four).
+std::string result_file_name(const std::string& typed);
+
+// Runs the whole analysis in the current directory and returns the exit
+// status; fatal conditions come out as platform::Fatal.
+int run_analyzer();
+
+}  // namespace sym
