@@ -1,0 +1,76 @@
+#include "expcalc/driver.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "expcalc/ident_table.h"
+#include "expcalc/printing.h"
+#include "expcalc/prompt.h"
+#include "expcalc/reader.h"
+#include "expcalc/text_input.h"
+#include "platform/fatal.h"
+
+namespace calc {
+namespace {
+
+// Longest header line copied to the result file, its newline included.
+constexpr std::size_t kMaxHeader = 99;
+
+// Copies the first line of the expression file unchanged.
+void copy_header(TextInput& input, Output& out) {
+  std::string header = read_line(input, kMaxHeader);
+  header.resize(header.find('\0') == std::string::npos ? header.size()
+                                                       : header.find('\0'));
+  for (char c : header) {
+    if (c == '\n') *out.file << '\r';
+    *out.file << c;
+  }
+}
+
+void evaluate_file(TextInput& input, IdentTable& table) {
+  Reader r;
+  r.input = input;
+  r.table = &table;
+  r.console = &std::cout;
+  tabgrow(table, std::cout);
+  nextline(r);
+  statements(r);
+}
+
+}  // namespace
+
+std::string time_line(platform::TimeOfDay t) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf,
+                "\n\n Время вычислений = %02d час. %02d мин. %02d.%02d сек \n",
+                t.hour, t.minute, t.second, t.hundredth);
+  return buf;
+}
+
+int run_expcalc() {
+  std::ifstream setup_file("setup.cal", std::ios::binary);
+  if (!setup_file.is_open()) {
+    throw platform::Fatal{"\n    Cannot open setup.cal file!", 1};
+  }
+  auto files = std::make_unique<Files>();
+  open_files(*files, std::cout);
+  Output out{&std::cout, &files->result};
+  TextInput input{files->expression.rdbuf()};
+  copy_header(input, out);
+  platform::TimeOfDay start = platform::time_of_day();
+  {
+    IdentTable table;
+    evaluate_file(input, table);
+    files->expression.close();
+    TextInput setup{setup_file.rdbuf()};
+    results(setup, table, out);
+    setup_file.close();
+  }
+  platform::TimeOfDay end = platform::time_of_day();
+  std::cout << time_line(platform::elapsed(start, end));
+  return 0;
+}
+
+}  // namespace calc

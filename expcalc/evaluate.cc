@@ -1,0 +1,224 @@
+// Evaluation of one expression. `+` and `-` group from the left, `*` and `/`
+// bind tighter, and the right operand of `/` is the whole product chain that
+// follows it. The recursion runs once per parenthesis level and per operator
+// whose right operand is read.
+#include <string>
+
+#include "expcalc/operand.h"
+#include "expcalc/reader.h"
+#include "platform/fatal.h"
+
+namespace calc {
+namespace {
+
+const char kBadEndAfterStar[] = "\n\n\r Bad end of expression past '*'";
+const char kBadEndInChain[] = "\n\n\r Bad end of expression past '*' ";
+
+[[noreturn]] void fail(const std::string& message) {
+  throw platform::Fatal{message, 1};
+}
+
+char current(const Reader& r) { return r.line[r.cursor]; }
+
+// Letters and everything above '?', digits and the point make up factors.
+bool is_token_char(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u > '?' || (u >= '0' && u <= '9') || u == '.';
+}
+
+bool ends_in_exponent_mark(const std::string& s) {
+  return !s.empty() && (s.back() == 'e' || s.back() == 'E');
+}
+
+// True when the sign at the cursor follows an 'e' or 'E' on the same line,
+// and so belongs to the exponent of a number.
+bool is_exponent_sign(const Reader& r) {
+  if (r.cursor == 0) return false;
+  char before = r.line[r.cursor - 1];
+  return before == 'e' || before == 'E';
+}
+
+// Moves over blanks and line ends to the next character; the end of the
+// input there is fatal with the given message.
+void skip_to_char(Reader& r, const char* end_message) {
+  for (;;) {
+    while (!at_line_end(r) && current(r) == ' ') ++r.cursor;
+    if (!at_line_end(r)) return;
+    nextline(r);
+    if (r.input_end) fail(end_message);
+  }
+}
+
+// One sign is allowed after '*': '+' is skipped, '-' negates the product.
+void sign_after_star(Reader& r, Complex& acc) {
+  if (current(r) == '+') {
+    ++r.cursor;
+  } else if (current(r) == '-') {
+    ++r.cursor;
+    acc = negate(acc);
+  }
+}
+
+// A factor of a product chain; blanks and line ends inside it are skipped,
+// and a sign after an exponent mark stays in it.
+std::string read_factor(Reader& r) {
+  std::string f;
+  for (;;) {
+    if (f.size() == kMaxToken) fail("\n\n\r Identifier too long " + f + "...\n");
+    f += current(r);
+    ++r.cursor;
+    skip_to_char(r, kBadEndInChain);
+    char c = current(r);
+    bool exponent_sign = (c == '+' || c == '-') && ends_in_exponent_mark(f);
+    if (!is_token_char(c) && !exponent_sign) return f;
+  }
+}
+
+// The factors after a '*' (the cursor is past it), multiplied into acc.
+// Returns true when the chain stopped at a ')' that ends the evaluation.
+bool product_chain(Reader& r, Complex& acc) {
+  skip_to_char(r, kBadEndAfterStar);
+  sign_after_star(r, acc);
+  skip_to_char(r, kBadEndInChain);
+  while (is_token_char(current(r))) {
+    acc = mul(acc, operand(*r.table, read_factor(r)));
+    if (current(r) == ')') return true;
+    if (current(r) == '*') {
+      ++r.cursor;
+      skip_to_char(r, kBadEndInChain);
+      sign_after_star(r, acc);
+      skip_to_char(r, kBadEndInChain);
+    }
+  }
+  char c = current(r);
+  if (c == '+' || c == '-' || c == '/' || c == ';') return false;
+  // A parenthesised factor, or a group written directly after a factor.
+  acc = mul(acc, evaluate(r, '*'));
+  return false;
+}
+
+// Counts one nested evaluation for as long as it runs.
+struct DepthGuard {
+  Reader& r;
+  explicit DepthGuard(Reader& reader) : r(reader) {
+    if (++r.depth > r.max_depth) {
+      fail("\n\n\r Expression nested too deeply \n");
+    }
+  }
+  ~DepthGuard() { --r.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+struct Evaluation {
+  Reader& r;
+  char context;
+  Complex acc;
+  std::string token;
+
+  // The token, once read, replaces the accumulated value.
+  void flush() {
+    if (token.empty()) return;
+    acc = operand(*r.table, token);
+    token.clear();
+  }
+  Complex result() const {
+    return token.empty() ? acc : operand(*r.table, token);
+  }
+
+  void group();
+  bool sign(char c);
+  void append(char c);
+};
+
+// '(' at the cursor: the group's value replaces acc.
+void Evaluation::group() {
+  if (!token.empty()) {
+    fail("\n\n\rSign missing before the begin parenthesis: "
+         "'+','-','*' or '/' : " + token + "( \n");
+  }
+  ++r.cursor;
+  acc = evaluate(r, ' ');
+  bool closed = !r.stmt_end && !at_line_end(r) && current(r) == ')';
+  if (closed) ++r.cursor;
+}
+
+// '+' or '-' at the cursor. Returns true when the evaluation must return
+// acc and leave the sign to its caller.
+bool Evaluation::sign(char c) {
+  if (is_exponent_sign(r)) {
+    token += c;
+    if (token.size() == kMaxToken) {
+      fail("\n\n\rIdentifier too long: " + token + "...\n");
+    }
+    ++r.cursor;
+    return false;
+  }
+  flush();
+  if (context != ' ') return true;
+  ++r.cursor;
+  Complex t = evaluate(r, c);
+  acc = c == '+' ? add(acc, t) : sub(acc, t);
+  return false;
+}
+
+void Evaluation::append(char c) {
+  if (token.size() == kMaxToken) {
+    fail("\n\n\r Identifier too long: " + token.substr(0, kMaxToken - 1) +
+         "...\n");
+  }
+  token += c;
+  ++r.cursor;
+}
+
+}  // namespace
+
+Complex evaluate(Reader& r, char context) {
+  DepthGuard guard(r);
+  Evaluation e{r, context, {}, {}};
+  for (;;) {
+    if (r.stmt_end) return e.acc;
+    if (at_line_end(r)) {
+      nextline(r);
+      if (r.input_end) return e.result();
+    } else {
+      char c = current(r);
+      switch (c) {
+        case ' ':
+          while (!at_line_end(r) && current(r) == ' ') ++r.cursor;
+          break;
+        case ';':
+          ++r.cursor;
+          r.stmt_end = true;
+          return e.result();
+        case ')':
+          return e.result();
+        case '=':
+          fail("\n\n\r Bad character in expression: '" + e.token + "=' \n");
+        case '(':
+          e.group();
+          if (context == '*') return e.acc;
+          break;
+        case '+':
+        case '-':
+          if (e.sign(c)) return e.acc;
+          break;
+        case '/':
+          e.flush();
+          ++r.cursor;
+          e.acc = div(e.acc, evaluate(r, '*'));
+          break;
+        case '*':
+          e.flush();
+          ++r.cursor;
+          if (product_chain(r, e.acc)) return e.acc;
+          break;
+        default:
+          e.append(c);
+      }
+    }
+    if (r.input_end) return e.acc;
+  }
+}
+
+}  // namespace calc

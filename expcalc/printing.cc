@@ -1,0 +1,75 @@
+#include "expcalc/printing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace calc {
+
+void emit(Output& out, std::string_view text) {
+  *out.console << text;
+  for (char c : text) {
+    if (c == '\n') *out.file << '\r';
+    *out.file << c;
+  }
+}
+
+std::string number_text(long double v, int precision) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*Le", precision, v);
+  return buf;
+}
+
+std::string value_text(Complex v, int precision, int notation) {
+  auto num = [precision](long double x) { return number_text(x, precision); };
+  if (v.im == 0) return " " + num(v.re) + "     ";
+  bool positive = v.im > 0;
+  bool negative = v.im < 0;
+  // An undefined imaginary part is neither; the polar form shows it, and
+  // where that is not printed its sign bit chooses the rectangular form.
+  if (std::isnan(v.im) && notation == 0) {
+    positive = !std::signbit(v.im);
+    negative = !positive;
+  }
+  std::string text;
+  if (notation != 1 && positive) {
+    text += " " + num(v.re) + " + " + num(v.im) + "j  ";
+  }
+  if (notation != 1 && negative) {
+    text += " " + num(v.re) + " - " + num(-v.im) + "j  ";
+  }
+  if (notation != 0 && v.re != 0) {
+    // Magnitude and phase are computed in double precision.
+    double magnitude = std::sqrt(static_cast<double>(v.re * v.re + v.im * v.im));
+    double phase = std::atan2(static_cast<double>(v.im), static_cast<double>(v.re));
+    text += " " + num(magnitude) + " * exp(j* " + num(phase) + ")";
+  }
+  return text;
+}
+
+void printval(Output& out, const std::string& name, Complex v,
+              const CalSettings& s) {
+  emit(out, "\n" + name + "=");
+  emit(out, value_text(v, s.precision, s.notation));
+}
+
+void results(TextInput& setup, const IdentTable& table, Output& out) {
+  CalSettings s = read_settings(setup, *out.console);
+  if (s.lastcount > 0) {
+    std::size_t n = std::min<std::size_t>(s.lastcount, table.count);
+    for (std::size_t k = table.count - n + 1; k <= table.count; ++k) {
+      printval(out, entry(table, k).name, entry(table, k).value, s);
+    }
+    return;
+  }
+  if (s.lastcount < 0) return;
+  for (const std::string& name : s.printlist) {
+    if (const Ident* found = find_newest(table, name)) {
+      printval(out, found->name, found->value, s);
+    } else {
+      *out.console << "\n SETUP.CLS: Identifier not found!: " << name;
+    }
+  }
+}
+
+}  // namespace calc

@@ -1,0 +1,45 @@
+// Printing of the results: the chosen entries of the identifier table in
+// rectangular form, polar form or both, to the console and, with CR LF line
+// ends, identically to the result file.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "expcalc/complex.h"
+#include "expcalc/ident_table.h"
+#include "expcalc/settings.h"
+#include "expcalc/text_input.h"
+
+namespace calc {
+
+// The console and the result file; every piece goes to both.
+struct Output {
+  std::ostream* console = nullptr;
+  std::ostream* file = nullptr;
+};
+
+// Writes text to the console, and to the file with "\n" as CR LF.
+void emit(Output& out, std::string_view text);
+
+// v in exponent notation with precision digits after the point. Infinite
+// and undefined values print as the C library prints them ("inf", "-inf",
+// "nan", "-nan") in the same place.
+std::string number_text(long double v, int precision);
+
+// The text after "name=": a real value alone; else the rectangular form
+// (notation not 1) and the polar form (notation not 0, real part not 0).
+// An undefined (NaN) imaginary part is neither positive nor negative, so
+// only the polar form shows it; under notation 0, where that form is not
+// printed, the rectangular form shows it with the sign its sign bit gives.
+std::string value_text(Complex v, int precision, int notation);
+
+// Prints one entry: a line end, the name, '=' and the value text.
+void printval(Output& out, const std::string& name, Complex v,
+              const CalSettings& s);
+
+// Reads the settings from setup.cal and prints the chosen entries.
+void results(TextInput& setup, const IdentTable& table, Output& out);
+
+}  // namespace calc

@@ -1,0 +1,73 @@
+#include "expcalc/reader.h"
+
+#include <string_view>
+
+#include "platform/fatal.h"
+
+namespace calc {
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+  throw platform::Fatal{message, 1};
+}
+
+void trim(std::string& line) {
+  // A NUL byte ends the line text, as it would end a C string.
+  std::size_t nul = line.find('\0');
+  if (nul != std::string::npos) line.resize(nul);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  std::size_t last = line.find_last_not_of(' ');
+  line.resize(last == std::string::npos ? 0 : last + 1);
+  line.erase(0, line.find_first_not_of(' '));
+}
+
+// One definition: the '=' is at the cursor.
+void definition(Reader& r, std::string& name) {
+  tabgrow(*r.table, *r.console);
+  ++r.cursor;
+  Complex value = evaluate(r, ' ');
+  define(*r.table, name, value);
+  r.stmt_end = false;
+  name.clear();
+}
+
+}  // namespace
+
+void nextline(Reader& r) {
+  r.line = read_line(r.input, kMaxLine);
+  trim(r.line);
+  r.cursor = 0;
+  if (r.input.ended && r.line.empty()) {
+    r.input_end = true;
+    r.stmt_end = true;
+  } else {
+    r.stmt_end = false;
+  }
+}
+
+void statements(Reader& r) {
+  std::string name;
+  while (!r.input_end) {
+    if (at_line_end(r) || r.line[r.cursor] == '%') {
+      nextline(r);
+      continue;
+    }
+    char c = r.line[r.cursor];
+    if (c == ' ' || c == '\t') {
+      ++r.cursor;
+    } else if (std::string_view("()*+-/").find(c) != std::string_view::npos) {
+      fail(std::string("\n\n\rBad character in identifier '") + c + "' \n");
+    } else if (c == '=') {
+      definition(r, name);
+    } else {
+      if (name.size() == kMaxNameLength) {
+        fail("\n\n\r " + name + "... - identifier too long \n");
+      }
+      name += c;
+      ++r.cursor;
+    }
+  }
+  // A name begun when the input ends is dropped.
+}
+
+}  // namespace calc

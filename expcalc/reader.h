@@ -1,0 +1,53 @@
+// The expression reader: reads the expression file after its header line as
+// statements `name = expression ;`, evaluates each expression with complex
+// arithmetic and appends the result to the identifier table. Line ends carry
+// no meaning inside a statement; errors are fatal (status 1).
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include "expcalc/complex.h"
+#include "expcalc/ident_table.h"
+#include "expcalc/text_input.h"
+
+namespace calc {
+
+// Longest line piece read at once.
+constexpr std::size_t kMaxLine = 999;
+// Longest token (name or number) inside an expression.
+constexpr std::size_t kMaxToken = 20;
+// Nested evaluations allowed before the reader gives up: every parenthesis
+// level and every operator whose right operand is read takes one.
+constexpr int kMaxDepth = 1000000;
+// Stack that kMaxDepth nested evaluations fit into.
+constexpr std::size_t kEvaluatorStack = std::size_t{1} << 30;
+
+struct Reader {
+  TextInput input;
+  IdentTable* table = nullptr;
+  std::ostream* console = nullptr;  // for the free-memory report
+  std::string line;                 // the current line, trimmed
+  std::size_t cursor = 0;           // read position in line
+  bool stmt_end = false;            // a ';' was read or the input ended
+  bool input_end = false;           // the file is exhausted
+  int depth = 0;                    // nested evaluate() calls
+  int max_depth = kMaxDepth;
+};
+
+// Reads the next line, drops its newline and its leading and trailing blanks,
+// and puts the cursor at its start; at the end of the file sets input_end.
+void nextline(Reader& r);
+
+// The statement loop, from the cursor to the end of the input.
+void statements(Reader& r);
+
+// Evaluates from the cursor. context is the operator whose right operand is
+// read ('+', '-' or '*'), or ' ' for a statement or a parenthesised group.
+Complex evaluate(Reader& r, char context);
+
+// True when the cursor stands at the end of the current line.
+inline bool at_line_end(const Reader& r) { return r.cursor >= r.line.size(); }
+
+}  // namespace calc
