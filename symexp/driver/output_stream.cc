@@ -8,6 +8,7 @@ std::string buf;
 std::int64_t leng = 0;
 std::int64_t lepr = 0;
 std::FILE* out = nullptr;
+std::int64_t pulled_lines = 0;
 
 namespace {
 
@@ -45,6 +46,7 @@ void pull_back_line() {
   std::fseek(out, -static_cast<long>(got), SEEK_CUR);
   buf.assign(line, t);
   leng -= static_cast<std::int64_t>(t);
+  ++pulled_lines;
 }
 
 }  // namespace
@@ -54,6 +56,7 @@ void reset(std::FILE* file) {
   leng = 0;
   lepr = 0;
   out = file;
+  pulled_lines = 0;
 }
 
 void start_expression() { buf.clear(); }

@@ -18,6 +18,8 @@ extern std::int64_t leng;
 extern std::int64_t lepr;
 // The result file, open for reading and writing.
 extern std::FILE* out;
+// Written lines that rollbacks pulled back out of the file (a statistic).
+extern std::int64_t pulled_lines;
 
 // Resets the stream for a new run writing to file (tests use this too).
 void reset(std::FILE* file);
