@@ -13,11 +13,13 @@ namespace {
 using namespace sym;
 
 const std::string kBlankLine = std::string(70, ' ') + "\r\n";
+// Lines pulled back by rollbacks during the last result_file().
+std::int64_t last_pulled = 0;
 
-// Reads a matrix description and writes its whole result file, as a run
-// with all splits at two to five nodes off does.
-std::string result_file(const std::string& mat) {
-  settings::clear();
+// Reads a matrix description and writes its whole result file, under the
+// given setup.sym text (default: all splits at two to five nodes off).
+std::string result_file(const std::string& mat, const std::string& setup = "") {
+  settings::parse(setup);
   std::FILE* f = std::tmpfile();
   outs::reset(f);
   MatrixDescription m = read_matrix(mat, "t.mat", f);
@@ -27,6 +29,7 @@ std::string result_file(const std::string& mat) {
   std::string s(static_cast<std::size_t>(std::ftell(f)), '\0');
   std::rewind(f);
   s.resize(std::fread(s.data(), 1, s.size(), f));
+  last_pulled = outs::pulled_lines;
   outs::reset(nullptr);
   std::fclose(f);
   return s;
@@ -88,8 +91,9 @@ TEST(ResultFileTest, SmallCases) {
   }
 }
 
-// A dense matrix gives an expression of many 70-character lines, and zero
-// remainders found after a line was written pull that line back.
+// A denser matrix gives an expression of many 70-character lines; with the
+// three-node split on, factors that turn out zero after a line was written
+// pull that line back.
 TEST(ResultFileTest, LongExpressionWrapsAndRollsBackWrittenLines) {
   std::string mat = "dense\n";
   for (int i = 1; i <= 6; ++i)
@@ -98,8 +102,8 @@ TEST(ResultFileTest, LongExpressionWrapsAndRollsBackWrittenLines) {
         mat += "aR" + std::to_string(i) + std::to_string(j) + " " + std::to_string(i) + " " +
                std::to_string(j) + " 1\n";
   mat += ".d\n";
-  std::string got = result_file(mat);
-  EXPECT_GT(outs::pulled_lines, 0);
+  std::string got = result_file(mat, "5\n0 0\n4\n0 0\n3\n-1 0.6\n2\n0 0\n");
+  EXPECT_GT(last_pulled, 0);
   std::size_t start = got.find("det= \r\n") + 7;
   std::size_t end = got.find(';', start);
   ASSERT_NE(end, std::string::npos);

@@ -1,0 +1,128 @@
+// The dialogue of symexp, run as a process: settings, file names, retries,
+// end of input, and the files it must leave alone.
+#include "symexp/driver/analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrompt =
+    "\n                Enter file name                 "
+    "\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ";
+const std::string kCannotOpen =
+    "\n            Cannot open *.mat file   \n            (1 - retry , 2 - exit ): ";
+const std::string kSetup = "5\n0 0\n4\n0 0\n3\n0 0\n2\n0 0\n";
+const std::string kMatrix = "Example\na11 1 1 2\na12 1 2 1\na21 2 1 1\na22 2 2 3\n.d\n";
+
+class AnalyzerDialogueTest : public testing::Test {
+ protected:
+  void SetUp() override { e2e::write_file(dir_.work() / "setup.sym", kSetup); }
+  e2e::RunResult run(const std::string& typed) {
+    return e2e::run_program(SYMEXP_BIN, dir_, typed, 30);
+  }
+  fs::path file(const std::string& name) { return dir_.work() / name; }
+  e2e::ScratchDir dir_;
+};
+
+TEST(ResultFileNameTest, LastFourCharactersBecomeOut) {
+  EXPECT_EQ(sym::result_file_name("test.mat"), "test.out");
+  EXPECT_EQ(sym::result_file_name("test.dat"), "test.out");
+  EXPECT_EQ(sym::result_file_name("abcd"), ".out");
+  EXPECT_EQ(sym::result_file_name("ab"), "ab.out");
+}
+
+TEST_F(AnalyzerDialogueTest, MissingSettingsEndTheRunBeforeThePrompt) {
+  fs::remove(file("setup.sym"));
+  e2e::RunResult r = run("ex.mat\n");
+  EXPECT_EQ(r.console, "\n    Cannot open setup.sym file!");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(AnalyzerDialogueTest, EnterAloneReadsMatAndWritesOut) {
+  e2e::write_file(file("mat"), kMatrix);
+  e2e::RunResult r = run("\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console.substr(0, kPrompt.size() + 6), kPrompt + " mat\n\n");
+  EXPECT_NE(e2e::read_file(file("out")).find("a11*a22-a12*a21"), std::string::npos);
+}
+
+TEST_F(AnalyzerDialogueTest, CarriageReturnEndsTheName) {
+  e2e::write_file(file("ex.mat"), kMatrix);
+  e2e::RunResult r = run("ex.mat\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console.substr(0, kPrompt.size() + 10), kPrompt + "ex.mat\ndet");
+  EXPECT_TRUE(fs::exists(file("ex.out")));
+}
+
+TEST_F(AnalyzerDialogueTest, NameEndingInOutIsRefusedAndTheFileKept) {
+  e2e::write_file(file("x.out"), kMatrix);
+  e2e::write_file(file("ex.mat"), kMatrix);
+  e2e::RunResult r = run("x.out\nex.mat\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::read_file(file("x.out")), kMatrix);
+  EXPECT_NE(r.console.find("would overwrite the matrix file"), std::string::npos);
+  EXPECT_NE(e2e::read_file(file("ex.out")).find("a11*a22-a12*a21"), std::string::npos);
+}
+
+TEST_F(AnalyzerDialogueTest, RetryQuestion) {
+  e2e::write_file(file("ex.mat"), kMatrix);
+  struct Case {
+    std::string typed;
+    int status;
+    int questions;  // how often the retry question was asked
+    int prompts;
+  } cases[] = {
+      {"no.mat\n2\n", 1, 1, 1},
+      {"no.mat\n1\nex.mat\n", 0, 1, 2},
+      {"no.mat\nx\n\n7\n2\n", 1, 3, 1},  // other keys ask again
+      {"no.mat\r\n2\r\n", 1, 1, 1},
+      {"no.mat\n", 1, 1, 1},  // end of input at the question
+      {"", 1, 0, 1},          // end of input at the prompt
+      {"ex.m", 1, 0, 1},      // a name without Enter
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+      ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    e2e::RunResult r = run(c.typed);
+    EXPECT_EQ(r.status, c.status) << c.typed;
+    EXPECT_FALSE(r.signaled) << c.typed;
+    EXPECT_EQ(count(r.console, "(1 - retry , 2 - exit ): "), c.questions) << c.typed;
+    EXPECT_EQ(count(r.console, "Enter file name"), c.prompts) << c.typed;
+  }
+  e2e::RunResult r = run("no.mat\n2\n");
+  EXPECT_EQ(r.console, kPrompt + "no.mat" + kCannotOpen);
+  // The result file of the failed attempt stays, empty.
+  EXPECT_EQ(e2e::read_file(file("no.out")), "");
+}
+
+TEST_F(AnalyzerDialogueTest, UnknownLineKindFailsAndKeepsTheValueLines) {
+  e2e::write_file(file("bad.mat"), "t\na1 1 1 3\n?\n");
+  e2e::RunResult r = run("bad.mat\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, kPrompt + "bad.mat\n         Cannot execution bad.mat file!");
+  EXPECT_EQ(e2e::read_file(file("bad.out")), "% t\r\n\r\na1=3;\r\n");
+  EXPECT_EQ(e2e::read_file(file("bad.mat")), "t\na1 1 1 3\n?\n");
+}
+
+TEST_F(AnalyzerDialogueTest, WorkedExampleConsole) {
+  e2e::write_file(file("ex.mat"), kMatrix.substr(0, kMatrix.size() - 3) +
+                                      "b1 1 5\nb2 2 6\n.x1 1\n.e\n");
+  e2e::RunResult r = run("ex.mat\n");
+  EXPECT_EQ(r.status, 0);
+  std::string want = kPrompt + "ex.mat\ndet\nx1\nLength of expression: 29 characters\n";
+  EXPECT_EQ(r.console.substr(0, want.size()), want);
+  EXPECT_NE(r.console.find("\nExecution time = 00 hour 00 min. "), std::string::npos);
+}
+
+}  // namespace
