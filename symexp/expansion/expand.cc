@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/big_stack.h"
+#include "platform/fatal.h"
 #include "symexp/decompose/separation.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/driver/settings.h"
@@ -122,6 +124,7 @@ void pivot(Table& t, int node_count) {
 }  // namespace
 
 void gggf(Table& t) {
+  if (platform::stack_nearly_full()) throw platform::Fatal("\nStack overflow!", 1);
   std::int16_t zero = 0;
   simply(t, zero);
   if (zero) return;
