@@ -1,2 +1,70 @@
 #include "symexp/graph/element_table.h"
-// placeholder
+
+namespace sym {
+
+void remove_element(Table& t, std::size_t k) {
+  t.erase(t.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void copyact(const Table& t, EdgeList& edges) {
+  edges.resize(2 * t.size());
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    edges[2 * k].end_a = t[k].row_a;
+    edges[2 * k].end_b = t[k].row_b;
+    edges[2 * k + 1].end_a = t[k].col_a;
+    edges[2 * k + 1].end_b = t[k].col_b;
+  }
+}
+
+NodeList verstr(const EdgeList& edges, std::size_t n) {
+  NodeList list;
+  for (std::size_t i = 0; i < n && i < edges.size(); ++i) {
+    list.add(edges[i].end_a);
+    list.add(edges[i].end_b);
+  }
+  return list;
+}
+
+// Reads the fields in the order the edge list would hold them, so the list
+// is the same as verstr over copyact's edges, without the temporary list.
+NodeList nodes(const Table& t) {
+  NodeList list;
+  for (const Element& e : t) {
+    list.add(e.row_a);
+    list.add(e.row_b);
+    list.add(e.col_a);
+    list.add(e.col_b);
+  }
+  return list;
+}
+
+int node(const Table& t) { return nodes(t).size(); }
+
+Table delet(const Table& src, std::size_t k) {
+  Table out;
+  out.reserve(src.empty() ? 0 : src.size() - 1);
+  for (std::size_t i = 0; i < src.size(); ++i)
+    if (i != k) out.push_back(src[i]);
+  return out;
+}
+
+void uniact(NodeChar x, NodeChar y, Table& t) {
+  // The datum keeps its name whenever it takes part in a merge.
+  NodeChar gone = x, kept = y;
+  if (x == kDatum) {
+    gone = y;
+    kept = kDatum;
+  }
+  std::size_t i = 0;
+  while (i < t.size()) {
+    Element& e = t[i];
+    for (NodeChar* f : {&e.row_a, &e.row_b, &e.col_a, &e.col_b})
+      if (*f == gone) *f = kept;
+    if (e.row_a == e.row_b || e.col_a == e.col_b)
+      remove_element(t, i);
+    else
+      ++i;
+  }
+}
+
+}  // namespace sym

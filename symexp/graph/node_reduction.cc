@@ -1,2 +1,153 @@
 #include "symexp/graph/node_reduction.h"
-// placeholder
+
+#include "symexp/graph/element_table.h"
+
+namespace sym {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The element last found on a node in one graph, and whether the node is
+// the _a end of that element's edge there.
+struct Hit {
+  std::size_t index = kNone;
+  bool at_a = false;
+  int count = 0;
+  bool found() const { return index != kNone; }
+  void record(std::size_t i, NodeChar a, NodeChar b, NodeChar x) {
+    if (a == x) { index = i; at_a = true; ++count; }
+    if (b == x) { index = i; at_a = false; ++count; }
+  }
+};
+
+void force(Element& e) {
+  if (e.weight > 0) e.weight = static_cast<std::int16_t>(-e.weight);
+}
+
+bool any_negative(const Table& t) {
+  for (const Element& e : t)
+    if (e.weight < 0) return true;
+  return false;
+}
+
+void report(const Element& r, Contraction& k) {
+  k.name = r.name;
+  k.weight = r.weight;
+}
+
+}  // namespace
+
+// A node that ends one row edge (of R) and one column edge (of C != R):
+// both edges lie in every common tree, so R leaves its row edge contracted
+// and C takes over R's column edge in place of its own.
+std::int16_t maxsou(Table& t, Contraction& k) {
+  for (NodeChar x : nodes(t)) {
+    Hit r, c;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      r.record(i, t[i].row_a, t[i].row_b, x);
+      c.record(i, t[i].col_a, t[i].col_b, x);
+    }
+    if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
+    Element& re = t[r.index];
+    Element& ce = t[c.index];
+    k.unite_a = kNoMerge;
+    k.negate = r.at_a == c.at_a ? 1 : 0;
+    force(re);
+    force(ce);
+    report(re, k);
+    ce.col_a = re.col_a;
+    ce.col_b = re.col_b;
+    remove_element(t, r.index);
+    return 1;
+  }
+  return 0;
+}
+
+// A forced element i whose row edge is the column edge of a forced j: the
+// merge of the two ends that follows contracts both edges at once.
+std::int16_t degener(Table& t, Contraction& k) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].weight > 0) continue;
+    const Element& ei = t[i];
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      Element& ej = t[j];
+      if (ej.weight > 0) continue;
+      bool opposite = ei.row_a == ej.col_b && ei.row_b == ej.col_a;
+      bool same = ei.row_a == ej.col_a && ei.row_b == ej.col_b;
+      if (!opposite && !same) continue;
+      if (j != i) {
+        // j's column edge goes with i's row edge; j takes i's column edge,
+        // reversed where the two edges run the same way.
+        ej.col_a = opposite ? ei.col_a : ei.col_b;
+        ej.col_b = opposite ? ei.col_b : ei.col_a;
+        k.negate = 0;
+      } else {
+        k.negate = opposite ? 1 : 0;
+      }
+      k.unite_a = ei.row_a;
+      k.unite_b = ei.row_b;
+      report(ei, k);
+      remove_element(t, i);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// A node where forced elements meet in both graphs: the last forced R on it
+// in the row graph and the last forced C on it in the column graph. Their
+// edges there are contracted, and C keeps R's column edge.
+std::int16_t nodred(Table& t, Contraction& k) {
+  if (!any_negative(t)) return 0;
+  NodeChar x = 0;
+  Hit r, c;
+  for (NodeChar cand : nodes(t)) {
+    r = Hit{};
+    c = Hit{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i].weight > 0) continue;
+      r.record(i, t[i].row_a, t[i].row_b, cand);
+      c.record(i, t[i].col_a, t[i].col_b, cand);
+    }
+    if (r.found() && c.found()) {
+      x = cand;
+      break;
+    }
+  }
+  if (!r.found() || !c.found()) return 0;
+
+  std::int16_t negate = r.at_a != c.at_a ? 1 : 0;
+  if (r.index != c.index) negate ^= 1;
+  Element& re = t[r.index];
+  Element& ce = t[c.index];
+  NodeChar e = re.row_a == x ? re.row_b : re.row_a;
+  NodeChar f = ce.col_a == x ? ce.col_b : ce.col_a;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i != r.index) {
+      if (t[i].row_a == x) t[i].row_a = e;
+      if (t[i].row_b == x) t[i].row_b = e;
+    }
+    if (i != c.index) {
+      if (t[i].col_a == x) t[i].col_a = f;
+      if (t[i].col_b == x) t[i].col_b = f;
+    }
+  }
+  if (r.index != c.index) {
+    if (negate) {
+      ce.col_a = re.col_b;
+      ce.col_b = re.col_a;
+      negate = 0;
+    } else {
+      ce.col_a = re.col_a;
+      ce.col_b = re.col_b;
+    }
+  }
+  k.negate = negate;
+  report(re, k);
+  k.unite_a = kNoMerge;
+  remove_element(t, r.index);
+  return 1;
+}
+
+}  // namespace sym

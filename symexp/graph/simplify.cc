@@ -1,2 +1,240 @@
 #include "symexp/graph/simplify.h"
-// placeholder
+
+#include <array>
+
+#include "symexp/graph/element_table.h"
+
+namespace sym {
+
+namespace {
+
+enum class Graph { kRow, kCol };
+
+struct Pair {
+  NodeChar a, b;
+};
+
+Pair pair_of(const Element& e, Graph g) {
+  return g == Graph::kRow ? Pair{e.row_a, e.row_b} : Pair{e.col_a, e.col_b};
+}
+
+bool connects(Pair p, NodeChar x, NodeChar y) {
+  return (p.a == x && p.b == y) || (p.a == y && p.b == x);
+}
+
+bool same_pair(Pair p, Pair q) { return p.a == q.a && p.b == q.b; }
+bool reversed_pair(Pair p, Pair q) { return p.a == q.b && p.b == q.a; }
+
+bool any_forced(const Table& t) {
+  for (const Element& e : t)
+    if (e.weight < 0) return true;
+  return false;
+}
+
+bool in_row(const Element& e, NodeChar x) { return e.row_a == x || e.row_b == x; }
+bool in_col(const Element& e, NodeChar x) { return e.col_a == x || e.col_b == x; }
+
+// Per node, how many elements touch it in each graph.
+struct Incidence {
+  std::array<int, 256> row{};
+  std::array<int, 256> col{};
+  explicit Incidence(const Table& t) {
+    for (const Element& e : t) {
+      ++row[e.row_a];
+      if (e.row_b != e.row_a) ++row[e.row_b];
+      ++col[e.col_a];
+      if (e.col_b != e.col_a) ++col[e.col_b];
+    }
+  }
+};
+
+// True when, without element skip (none when skip is past the end), some
+// node of the list lies in exactly one of the two graphs.
+bool one_sided_node(const Table& t, const NodeList& list, const Incidence& inc,
+                    std::size_t skip) {
+  for (NodeChar x : list) {
+    int r = inc.row[x], c = inc.col[x];
+    if (skip < t.size()) {
+      r -= in_row(t[skip], x);
+      c -= in_col(t[skip], x);
+    }
+    if ((r > 0) != (c > 0)) return true;
+  }
+  return false;
+}
+
+// The far ends of the path that pairs p and q form, when they share a node.
+bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
+  if (q.a == p.a) { x = q.b; y = p.b; return true; }
+  if (q.a == p.b) { x = q.b; y = p.a; return true; }
+  if (q.b == p.a) { x = q.a; y = p.b; return true; }
+  if (q.b == p.b) { x = q.a; y = p.a; return true; }
+  return false;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Deletes every non-forced element other than a and b (b may be kNone) whose
+// pair in graph g connects x and y, keeping a and b pointing at the same
+// elements; true when a forced one is met (no common tree exists).
+bool delete_closing(Table& t, Graph g, std::size_t& a, std::size_t& b,
+                    NodeChar x, NodeChar y) {
+  std::size_t c = 0;
+  while (c < t.size()) {
+    if (c == a || c == b || !connects(pair_of(t[c], g), x, y)) {
+      ++c;
+      continue;
+    }
+    if (t[c].weight < 0) return true;
+    remove_element(t, c);
+    if (a > c) --a;
+    if (b != kNone && b > c) --b;
+  }
+  return false;
+}
+
+// triangl's scan over one graph: forced pairs A, B that share a node.
+bool close_triangles(Table& t, Graph g) {
+  for (std::size_t a = 0; a < t.size(); ++a) {
+    if (t[a].weight > 0) continue;
+    for (std::size_t b = 0; b < t.size(); ++b) {
+      if (b == a || t[b].weight > 0) continue;
+      NodeChar x, y;
+      if (!far_ends(pair_of(t[a], g), pair_of(t[b], g), x, y)) continue;
+      if (delete_closing(t, g, a, b, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+// redu's scan over one graph: elements parallel to a forced one.
+bool close_parallels(Table& t, Graph g) {
+  for (std::size_t a = 0; a < t.size(); ++a) {
+    if (t[a].weight > 0) continue;
+    Pair p = pair_of(t[a], g);
+    std::size_t none = kNone;
+    if (delete_closing(t, g, a, none, p.a, p.b)) return true;
+  }
+  return false;
+}
+
+void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
+
+}  // namespace
+
+void simply(Table& t, std::int16_t& zero) {
+  zero = 0;
+  if (t.empty()) return;
+  parall(t);
+  {
+    NodeList list = nodes(t);
+    Incidence inc(t);
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (t[i].weight >= 0 && one_sided_node(t, list, inc, i)) negate(t[i]);
+  }
+  triangl(t, zero);
+  if (!zero) redu(t, zero);
+  if (!zero && (hanged(t) == 0 || connect(t) == 0)) zero = 1;
+  if (zero) t.clear();
+}
+
+void parall(Table& t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].weight < 0) continue;
+    std::size_t j = i + 1;
+    while (j < t.size()) {
+      Element& ei = t[i];
+      const Element& ej = t[j];
+      if (ej.weight < 0) {
+        ++j;
+        continue;
+      }
+      Pair ri = pair_of(ei, Graph::kRow), ci = pair_of(ei, Graph::kCol);
+      Pair rj = pair_of(ej, Graph::kRow), cj = pair_of(ej, Graph::kCol);
+      bool same = (same_pair(rj, ri) && same_pair(cj, ci)) ||
+                  (reversed_pair(rj, ri) && reversed_pair(cj, ci));
+      bool opposite = (same_pair(rj, ri) && reversed_pair(cj, ci)) ||
+                      (reversed_pair(rj, ri) && same_pair(cj, ci));
+      if (opposite) {
+        ei.name += ej.weight == 1 ? "-" + ej.name : "-(" + ej.name + ")";
+      } else if (same) {
+        ei.name += "+" + ej.name;
+      } else {
+        ++j;
+        continue;
+      }
+      ei.weight = static_cast<std::int16_t>(ei.weight + ej.weight);
+      remove_element(t, j);
+    }
+  }
+}
+
+std::int16_t smplhng(const Table& t, std::size_t k) {
+  return one_sided_node(t, nodes(t), Incidence(t), k) ? 0 : 1;
+}
+
+std::int16_t hanged(const Table& t) {
+  return one_sided_node(t, nodes(t), Incidence(t), t.size()) ? 0 : 1;
+}
+
+std::int16_t connect(const Table& t) {
+  if (t.empty()) return 1;
+  EdgeList edges;
+  copyact(t, edges);
+  int marked = 0;
+  bond1f(edges, edges[0].end_a, edges[0].end_a, marked);
+  return marked == static_cast<int>(edges.size()) ? 1 : 0;
+}
+
+// The search is depth first: on reaching a new node it scans the whole list
+// from the start for that node before the scan of the node it came from
+// goes on. Each frame keeps the node it scans and where its scan stands.
+void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
+  struct Frame {
+    NodeChar from;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{start, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    NodeChar from = f.from;
+    NodeChar reached = 0;
+    bool found = false;
+    while (f.next < edges.size() && !found) {
+      Edge& e = edges[f.next++];
+      if (e.end_a == from) {
+        reached = e.end_b;
+        found = true;
+      } else if (e.end_a != kVisited && e.end_b == from) {
+        reached = e.end_a;
+        found = true;
+      }
+      if (found) {
+        e.end_a = kVisited;
+        ++marked;
+      }
+    }
+    if (!found)
+      stack.pop_back();
+    else if (reached != target)
+      stack.push_back({reached, 0});  // f is not used past this point
+  }
+}
+
+void triangl(Table& t, std::int16_t& zero) {
+  zero = 0;
+  if (!any_forced(t)) return;
+  int before = node(t);
+  bool stop = close_triangles(t, Graph::kRow) || close_triangles(t, Graph::kCol);
+  zero = stop || node(t) != before;
+}
+
+void redu(Table& t, std::int16_t& zero) {
+  zero = 0;
+  if (t.empty() || !any_forced(t)) return;
+  int before = node(t);
+  bool stop = close_parallels(t, Graph::kRow) || close_parallels(t, Graph::kCol);
+  zero = stop || node(t) != before;
+}
+
+}  // namespace sym

@@ -1,0 +1,207 @@
+#include "symexp/graph/simplify.h"
+
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/big_stack.h"
+
+#include "symexp/graph/test_tables.h"
+
+namespace sym {
+namespace {
+
+using testing::el;
+using testing::show;
+
+TEST(ParallTest, MergesLaterParallelsIntoTheFirst) {
+  struct Case {
+    Table table;
+    const char* want;
+  } cases[] = {
+      {{el("1020", 1, "a1"), el("1020", 1, "a2")}, "1020/2/a1+a2"},
+      {{el("1020", 1, "a1"), el("0102", 1, "a2")}, "1020/2/a1+a2"},
+      {{el("1020", 1, "a1"), el("1002", 1, "a2")}, "1020/2/a1-a2"},
+      {{el("1020", 1, "a1"), el("0120", 1, "a2")}, "1020/2/a1-a2"},
+      {{el("1010", 1, "a1"), el("1001", 1, "a2"), el("0101", 1, "a3"),
+        el("0110", 2, "a4+a5")},
+       "1010/5/a1-a2+a3-(a4+a5)"},
+      // Same orientation adds a sum without brackets.
+      {{el("1010", 1, "a1"), el("1010", 2, "a4+a5")}, "1010/3/a1+a4+a5"},
+      // Not parallel in both graphs: nothing merges.
+      {{el("1020", 1, "a1"), el("1030", 1, "a2"), el("1002", 1, "a3")},
+       "1020/2/a1-a3 1030/1/a2"},
+      // Forced elements are neither merged nor merged into.
+      {{el("1020", -1, "a1"), el("1020", 1, "a2"), el("1020", -1, "a3"),
+        el("1020", 1, "a4")},
+       "1020/-1/a1 1020/2/a2+a4 1020/-1/a3"},
+      // With a loop both orientations hold; the opposite one counts.
+      {{el("1110", 1, "a1"), el("1101", 1, "a2")}, "1110/2/a1-a2"},
+  };
+  for (Case& c : cases) {
+    parall(c.table);
+    EXPECT_EQ(show(c.table), c.want);
+  }
+}
+
+TEST(OneSidedNodeTest, HangedAndSmplhng) {
+  struct Case {
+    Table table;
+    int hanged;
+    std::vector<int> smplhng;  // per element
+  } cases[] = {
+      {{}, 1, {}},
+      {{el("1020"), el("2010")}, 1, {0, 0}},
+      {{el("1310")}, 0, {1}},  // 3 is a row node only
+      // b alone brings 3 into the row graph, a alone into the column graph;
+      // c alone touches 4, in both graphs, which does not count.
+      {{el("1030"), el("3010"), el("4040")}, 1, {0, 0, 1}},
+      {{el("1010"), el("1010"), el("2020")}, 1, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hanged(c.table), c.hanged) << show(c.table);
+    for (std::size_t k = 0; k < c.smplhng.size(); ++k)
+      EXPECT_EQ(smplhng(c.table, k), c.smplhng[k]) << show(c.table) << " k=" << k;
+  }
+}
+
+TEST(ConnectTest, UnionOfBothGraphs) {
+  struct Case {
+    Table table;
+    int want;
+  } cases[] = {
+      {{}, 1},
+      {{el("1010")}, 1},
+      {{el("1010"), el("2323")}, 0},
+      {{el("1012"), el("2323")}, 1},  // joined through the column graph
+      {{el("2323"), el("1010"), el("3141")}, 1},
+      {{el("1010"), el("2323"), el("1010")}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(connect(c.table), c.want) << show(c.table);
+}
+
+// The search as a plain recursion, to compare the marks with.
+void recursive_search(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
+  for (Edge& e : edges) {
+    if (e.end_a == start) {
+      e.end_a = kVisited;
+      ++marked;
+      if (e.end_b != target) recursive_search(edges, e.end_b, target, marked);
+    } else if (e.end_a != kVisited && e.end_b == start) {
+      NodeChar from = e.end_a;
+      e.end_a = kVisited;
+      ++marked;
+      if (from != target) recursive_search(edges, from, target, marked);
+    }
+  }
+}
+
+TEST(Bond1fTest, MarksAsTheRecursiveSearch) {
+  std::mt19937 rng(11);
+  auto any = [&] { return NodeChar('0' + std::uniform_int_distribution<int>(0, 4)(rng)); };
+  for (int round = 0; round < 2000; ++round) {
+    EdgeList edges(std::uniform_int_distribution<int>(0, 12)(rng));
+    for (Edge& e : edges) e = {any(), any(), 0};
+    if (round % 3 == 0 && !edges.empty()) edges[0].end_a = kVisited;
+    NodeChar start = any(), target = round % 2 ? start : any();
+    EdgeList want = edges;
+    int want_marked = 3, got_marked = 3;
+    recursive_search(want, start, target, want_marked);
+    bond1f(edges, start, target, got_marked);
+    ASSERT_EQ(got_marked, want_marked);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      ASSERT_EQ(edges[i].end_a, want[i].end_a) << "round " << round << " edge " << i;
+      ASSERT_EQ(edges[i].end_b, want[i].end_b);
+    }
+  }
+}
+
+TEST(Bond1fTest, DeepSearchOnASmallStack) {
+  // Past the first edge, every edge takes the search one node further, so a
+  // recursion would need one call per edge.
+  Table t{el("1212")};
+  t.insert(t.end(), 5000, el("2323"));
+  auto on_small_stack = [&] {
+    return platform::run_with_stack(128 * 1024, [&] { return int(connect(t)); });
+  };
+  EXPECT_EQ(on_small_stack(), 1);
+  t.push_back(el("4545"));
+  EXPECT_EQ(on_small_stack(), 0);
+}
+
+// Runs one of triangl and redu; zero starts at 7 to see that it is set.
+std::string run(void (*op)(Table&, std::int16_t&), Table t, int& zero) {
+  std::int16_t z = 7;
+  op(t, z);
+  zero = z;
+  return show(t);
+}
+
+TEST(ForcedCycleTest, TrianglAndRedu) {
+  struct Case {
+    void (*op)(Table&, std::int16_t&);
+    Table table;
+    const char* want;
+    int zero;
+  } cases[] = {
+      // Forced row pairs (1,2) and (2,3) close with (3,1) and (1,3).
+      {triangl,
+       {el("1210", -1, "a"), el("3123", 1, "c"), el("2320", -1, "b"), el("1301", 1, "d")},
+       "1210/-1/a 2320/-1/b", 0},
+      {triangl, {el("1210", -1, "a"), el("2320", -1, "b"), el("3130", -1, "c")},
+       "1210/-1/a 2320/-1/b 3130/-1/c", 1},
+      // The same in the column graph.
+      {triangl, {el("1012", -1, "a"), el("2032", -1, "b"), el("3031", 1, "c"), el("3003")},
+       "1012/-1/a 2032/-1/b 3003/1/e", 0},
+      // Deleting the only edge of node 4 leaves no common tree.
+      {triangl, {el("1210", -1, "a"), el("2320", -1, "b"), el("1340", 1, "c")},
+       "1210/-1/a 2320/-1/b", 1},
+      {triangl, {el("1210"), el("2320"), el("1340")},
+       "1210/1/e 2320/1/e 1340/1/e", 0},
+      // Parallel to a forced element in either graph, either orientation.
+      {redu, {el("2020", 1, "a"), el("1020", -1, "b"), el("0110", 1, "c"), el("1221")},
+       "1020/-1/b 1221/1/e", 0},
+      {redu, {el("1020", -1, "a"), el("0130", -1, "b")},
+       "1020/-1/a 0130/-1/b", 1},
+      {redu, {el("1020", -1, "a"), el("3002", -1, "b"), el("3003", 1, "c")},
+       "1020/-1/a 3002/-1/b", 1},
+      {redu, {el("1020", -1, "a"), el("1040", 1, "b")}, "1020/-1/a", 1},
+      {redu, {}, "", 0},
+  };
+  for (const Case& c : cases) {
+    int zero = 0;
+    EXPECT_EQ(run(c.op, c.table, zero), c.want) << show(c.table);
+    EXPECT_EQ(zero, c.zero) << show(c.table);
+  }
+}
+
+TEST(SimplyTest, Cases) {
+  struct Case {
+    Table table;
+    const char* want;  // the table after the pass, empty on zero
+    int zero;
+  } cases[] = {
+      {{}, "", 0},
+      // A 2x2 matrix without its entry in row 1, column 1.
+      {{el("1020", 1, "a12"), el("2010", 1, "a21"), el("2020", 1, "a22")},
+       "1020/-1/a12 2010/-1/a21", 0},
+      // Parallels merge before anything is forced.
+      {{el("1010", 1, "a"), el("1010", 1, "b")}, "1010/2/a+b", 0},
+      {{el("1310", 1, "a"), el("3010", 1, "b")}, "", 1},      // 3: rows only
+      {{el("1010", 1, "a"), el("2323", 1, "b")}, "", 1},      // two parts
+      {{el("1020", -1, "a"), el("1002", -1, "b")}, "", 1},    // forced parallels
+      {{el("1010", 1, "a"), el("1020", 1, "b"), el("2010", 1, "c"), el("2020", 1, "d")},
+       "1010/1/a 1020/1/b 2010/1/c 2020/1/d", 0},
+  };
+  for (const Case& c : cases) {
+    Table t = c.table;
+    std::int16_t zero = 7;
+    simply(t, zero);
+    EXPECT_EQ(show(t), c.want) << show(c.table);
+    EXPECT_EQ(zero, c.zero) << show(c.table);
+  }
+}
+
+}  // namespace
+}  // namespace sym

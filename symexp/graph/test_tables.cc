@@ -1,0 +1,151 @@
+#include "symexp/graph/test_tables.h"
+
+#include <algorithm>
+
+#include "symexp/graph/element_table.h"
+#include "symexp/graph/ideal.h"
+#include "symexp/graph/node_reduction.h"
+#include "symexp/graph/simplify.h"
+
+namespace sym::testing {
+
+Element el(const char* edges, int weight, std::string name) {
+  Element e;
+  e.row_a = static_cast<NodeChar>(edges[0]);
+  e.row_b = static_cast<NodeChar>(edges[1]);
+  e.col_a = static_cast<NodeChar>(edges[2]);
+  e.col_b = static_cast<NodeChar>(edges[3]);
+  e.weight = static_cast<std::int16_t>(weight);
+  e.name = std::move(name);
+  return e;
+}
+
+std::string show(const Table& t) {
+  std::string out;
+  for (const Element& e : t) {
+    if (!out.empty()) out += ' ';
+    out += {static_cast<char>(e.row_a), static_cast<char>(e.row_b),
+            static_cast<char>(e.col_a), static_cast<char>(e.col_b)};
+    out += '/' + std::to_string(e.weight) + '/' + e.name;
+  }
+  return out;
+}
+
+std::string show(const NodeList& list) {
+  return std::string(list.begin(), list.end());
+}
+
+namespace {
+
+using Rng = std::mt19937;
+
+int pick(Rng& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
+
+// A fresh name with its number; sometimes a sum of two, weighted 2.
+void name_element(Rng& rng, Sample& s, Element& e) {
+  auto fresh = [&] {
+    std::string n = "a" + std::to_string(s.values.size());
+    std::int64_t v = pick(rng, 1, 20) * (chance(rng, 0.5) ? 1 : -1);
+    s.values[n] = v;
+    return n;
+  };
+  int sign = e.weight < 0 ? -1 : 1;
+  if (chance(rng, 0.15)) {
+    e.name = fresh() + (chance(rng, 0.5) ? "+" : "-") + fresh();
+    e.weight = static_cast<std::int16_t>(2 * sign);
+  } else {
+    e.name = fresh();
+  }
+}
+
+NodeChar node_char(int n) { return static_cast<NodeChar>(kDatum + n); }
+
+Sample matrix_sample(Rng& rng) {
+  Sample s;
+  int size = pick(rng, 1, 4);
+  double density = 0.3 + 0.6 * std::uniform_real_distribution<double>()(rng);
+  for (int i = 1; i <= size; ++i)
+    for (int j = 1; j <= size; ++j) {
+      if (!chance(rng, density)) continue;
+      Element e{node_char(i), kDatum, node_char(j), kDatum, 1, ""};
+      if (chance(rng, 0.1)) {
+        e.weight = -1;
+        e.name = "1";
+      } else {
+        name_element(rng, s, e);
+      }
+      s.table.push_back(e);
+    }
+  std::shuffle(s.table.begin(), s.table.end(), rng);
+  return s;
+}
+
+Sample arbitrary_sample(Rng& rng) {
+  Sample s;
+  int nodes = pick(rng, 2, 6);
+  int count = pick(rng, 1, 9);
+  auto any = [&] { return node_char(pick(rng, 0, nodes - 1)); };
+  for (int k = 0; k < count; ++k) {
+    Element e{any(), any(), any(), any(), 1, ""};
+    if (!chance(rng, 0.1)) {  // mostly proper edges, a few loops
+      while (e.row_b == e.row_a) e.row_b = any();
+      while (e.col_b == e.col_a) e.col_b = any();
+    }
+    if (chance(rng, 0.2)) e.weight = -1;
+    name_element(rng, s, e);
+    s.table.push_back(e);
+  }
+  return s;
+}
+
+// One random step of the kind the expansion takes; false when the table
+// is used up.
+bool random_step(Rng& rng, Table& t) {
+  std::int16_t zero = 0;
+  simply(t, zero);
+  if (zero || t.empty()) return false;
+  Contraction k;
+  switch (pick(rng, 0, 5)) {
+    case 0: maxsou(t, k); break;
+    case 1:
+      if (degener(t, k)) uniact(k.unite_a, k.unite_b, t);
+      break;
+    case 2: nodred(t, k); break;
+    case 3:
+      if (ideal(t, k)) tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
+      break;
+    case 4: {  // a pivot's first branch
+      Element& e = t[static_cast<std::size_t>(pick(rng, 0, int(t.size()) - 1))];
+      if (e.weight > 0) e.weight = static_cast<std::int16_t>(-e.weight);
+      break;
+    }
+    default:  // a pivot's second branch
+      remove_element(t, static_cast<std::size_t>(pick(rng, 0, int(t.size()) - 1)));
+  }
+  return !t.empty();
+}
+
+}  // namespace
+
+std::vector<Sample> random_samples(unsigned seed, int count) {
+  Rng rng(seed);
+  std::vector<Sample> out;
+  while (static_cast<int>(out.size()) < count) {
+    Sample s = chance(rng, 0.5) ? matrix_sample(rng) : arbitrary_sample(rng);
+    if (s.table.empty()) continue;
+    out.push_back(s);
+    if (!chance(rng, 0.6)) continue;
+    // Follow the sample through a few steps; every state is a sample.
+    for (int step = 0; step < 6 && static_cast<int>(out.size()) < count; ++step) {
+      if (!random_step(rng, s.table)) break;
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+}  // namespace sym::testing
