@@ -27,6 +27,13 @@ struct OpenFiles {
   File out;
 };
 
+void read_file_bytes(std::FILE* f, std::string& text) {
+  std::rewind(f);
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+}
+
 [[noreturn]] void input_ended() {
   throw platform::Fatal("\n            Input ended: no file name given!\n", 1);
 }
@@ -112,6 +119,23 @@ void report(platform::TimeOfDay start) {
 std::string result_file_name(const std::string& typed) {
   if (typed.size() < 4) return typed + ".out";
   return typed.substr(0, typed.size() - 4) + ".out";
+}
+
+std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw) {
+  settings::parse(setup_raw);
+  File out(std::tmpfile());
+  if (!out) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+  outs::reset(out.get());
+  struct ResetStream {
+    ~ResetStream() { outs::reset(nullptr); }
+  } reset_stream;
+  MatrixDescription m = read_matrix(matrix_raw, "mat", out.get());
+  write_sections(m);
+  write_closing_blanks(out.get());
+  std::fflush(out.get());
+  std::string text;
+  read_file_bytes(out.get(), text);
+  return text;
 }
 
 int run_analyzer() {

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace sym {
 
 // The result file name for a typed matrix file name: the last four
 // characters replaced by ".out" (appended to names shorter than four).
 std::string result_file_name(const std::string& typed);
+
+// The whole analysis of a matrix file's bytes under a setup.sym file's
+// bytes, without dialogue or files: returns the result file's bytes.
+// Fatal conditions come out as platform::Fatal.
+std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw);
 
 // Runs the whole analysis in the current directory and returns the exit
 // status; fatal conditions come out as platform::Fatal.

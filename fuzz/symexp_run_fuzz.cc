@@ -1,0 +1,58 @@
+// Fuzz target: a whole symexp analysis of arbitrary bytes. The input is a
+// setup.sym text, a NUL byte, and a matrix file; without a NUL byte all of
+// it is the matrix file under a setup.sym with every split on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/big_stack.h"
+#include "platform/fatal.h"
+#include "symexp/driver/analyzer.h"
+
+namespace {
+
+constexpr std::string_view kAllSplits = "5\n3 0.3\n4\n3 0.3\n3\n3 0.3\n2\n2 0.4\n";
+
+// Inputs with more entry lines than this are skipped, so that the fuzzer
+// explores reading and expansion rather than exponentially long outputs.
+constexpr int kMaxEntries = 24;
+
+int entry_lines(std::string_view mat) {
+  int n = 0;
+  bool line_start = true;
+  for (char ch : mat) {
+    if (line_start && (ch == 'a' || ch == 'A' || ch == 'n' || ch == 'N' || ch == 'b' ||
+                       ch == 'B' || ch == '.'))
+      ++n;
+    line_start = ch == '\n';
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The console marks of the expansion are of no interest here.
+  if (!std::freopen("/dev/null", "w", stdout)) return 0;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view setup = kAllSplits;
+  std::string_view mat = input;
+  if (std::size_t nul = input.find('\0'); nul != std::string_view::npos) {
+    setup = input.substr(0, nul);
+    mat = input.substr(nul + 1);
+  }
+  if (entry_lines(mat) > kMaxEntries) return 0;
+  platform::run_with_stack(std::size_t{256} << 20, [&] {
+    try {
+      sym::analyze_text(setup, mat);
+    } catch (const platform::Fatal&) {
+    }
+    return 0;
+  });
+  return 0;
+}
