@@ -1,0 +1,179 @@
+#include "symexp/decompose/brute_force.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace sym::testing {
+
+namespace {
+
+// Determinant by elimination with partial pivoting.
+double determinant(std::vector<std::vector<double>> a) {
+  const std::size_t n = a.size();
+  double det = 1;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (std::fabs(a[p][c]) < 1e-12) return 0;
+    if (p != c) {
+      std::swap(a[p], a[c]);
+      det = -det;
+    }
+    det *= a[c][c];
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+    }
+  }
+  return det;
+}
+
+// The determinant of the incidence matrix of the chosen edges over all
+// nodes but the first.
+double incidence(const std::vector<NodeChar>& nodes,
+                 const std::vector<std::pair<NodeChar, NodeChar>>& edges) {
+  const std::size_t n = nodes.size() - 1;
+  std::vector<std::vector<double>> m(n, std::vector<double>(n, 0));
+  auto row_of = [&](NodeChar x) {
+    for (std::size_t i = 1; i < nodes.size(); ++i)
+      if (nodes[i] == x) return static_cast<int>(i) - 1;
+    return -1;
+  };
+  for (std::size_t c = 0; c < n; ++c) {
+    if (edges[c].first == edges[c].second) continue;
+    if (int r = row_of(edges[c].first); r >= 0) m[r][c] += 1;
+    if (int r = row_of(edges[c].second); r >= 0) m[r][c] -= 1;
+  }
+  return std::round(determinant(m));
+}
+
+double name_value(const std::string& name, const Values& values) {
+  if (name == "1") return 1;
+  auto it = values.find(name);
+  if (it == values.end()) throw std::runtime_error("no value for " + name);
+  return it->second;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, const Values& values)
+      : s_(text), values_(values) {}
+
+  double parse() {
+    if (s_.empty()) return 0;
+    double v = sum();
+    if (i_ != s_.size()) throw std::runtime_error("trailing text");
+    return v;
+  }
+
+ private:
+  bool eat(char c) {
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  double sum() {
+    double v = product();
+    for (;;) {
+      if (eat('+'))
+        v += product();
+      else if (eat('-'))
+        v -= product();
+      else
+        return v;
+    }
+  }
+  double product() {
+    double v = factor();
+    while (eat('*')) v *= factor();
+    return v;
+  }
+  double factor() {
+    if (eat('-')) return -factor();
+    if (eat('(')) {
+      double v = sum();
+      if (!eat(')')) throw std::runtime_error("missing )");
+      return v;
+    }
+    std::size_t start = i_;
+    while (i_ < s_.size() && std::string_view("+-*()").find(s_[i_]) ==
+                                 std::string_view::npos)
+      ++i_;
+    if (start == i_) throw std::runtime_error("missing name");
+    return name_value(std::string(s_.substr(start, i_ - start)), values_);
+  }
+
+  std::string_view s_;
+  const Values& values_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+double table_value(const Table& t, const Values& values) {
+  std::vector<NodeChar> nodes;
+  auto add = [&](NodeChar x) {
+    for (NodeChar y : nodes)
+      if (y == x) return;
+    nodes.push_back(x);
+  };
+  for (const Element& e : t) {
+    add(e.row_a);
+    add(e.row_b);
+    add(e.col_a);
+    add(e.col_b);
+  }
+  if (nodes.empty()) return 0;
+  const std::size_t size = nodes.size() - 1;
+  const std::size_t n = t.size();
+  double total = 0;
+  std::vector<std::size_t> pick;
+  // Every subset of exactly `size` elements, by recursion over the elements.
+  auto visit = [&](auto&& self, std::size_t next) -> void {
+    if (pick.size() == size) {
+      for (std::size_t i = 0; i < n; ++i) {
+        bool in = false;
+        for (std::size_t p : pick) in = in || p == i;
+        if (t[i].weight < 0 && !in) return;
+      }
+      std::vector<std::pair<NodeChar, NodeChar>> rows, cols;
+      double product = 1;
+      for (std::size_t p : pick) {
+        rows.emplace_back(t[p].row_a, t[p].row_b);
+        cols.emplace_back(t[p].col_a, t[p].col_b);
+        product *= name_value(t[p].name, values);
+      }
+      total += incidence(nodes, rows) * incidence(nodes, cols) * product;
+      return;
+    }
+    if (next == n || n - next < size - pick.size()) return;
+    pick.push_back(next);
+    self(self, next + 1);
+    pick.pop_back();
+    self(self, next + 1);
+  };
+  visit(visit, 0);
+  return total;
+}
+
+double expression_value(std::string_view text, const Values& values) {
+  return Parser(text, values).parse();
+}
+
+Element element(std::string_view ends, std::string name, int weight) {
+  Element e;
+  e.row_a = static_cast<NodeChar>(ends[0]);
+  e.row_b = static_cast<NodeChar>(ends[1]);
+  e.col_a = static_cast<NodeChar>(ends[2]);
+  e.col_b = static_cast<NodeChar>(ends[3]);
+  e.weight = static_cast<std::int16_t>(weight);
+  e.name = std::move(name);
+  return e;
+}
+
+}  // namespace sym::testing
