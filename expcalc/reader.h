@@ -20,9 +20,10 @@ constexpr std::size_t kMaxLine = 999;
 constexpr std::size_t kMaxToken = 20;
 // Nested evaluations allowed before the reader gives up: every parenthesis
 // level and every operator whose right operand is read takes one.
-constexpr int kMaxDepth = 1000000;
-// Stack that kMaxDepth nested evaluations fit into.
-constexpr std::size_t kEvaluatorStack = std::size_t{1} << 30;
+constexpr int kMaxDepth = 250000;
+// Stack that kMaxDepth nested evaluations fit into, with room to spare for
+// the larger frames of an instrumented build.
+constexpr std::size_t kEvaluatorStack = std::size_t{512} << 20;
 
 struct Reader {
   TextInput input;

@@ -1,0 +1,195 @@
+#include "expcalc/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace calc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPrompt[] =
+    "\n                Enter file name                 "
+    "\n  (out - <ENTER>, *.out - <file name> <ENTER>): ";
+const char kCannotOpen[] = "\n            Cannot open *.out file   ";
+const char kRetry[] = "\n            (1 - retry , 2 - exit ): ";
+const char kDefaultSetup[] = "5\n0\n1\n";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The computing time differs from run to run.
+std::string mask_time(const std::string& console) {
+  static const std::regex time(
+      "= [0-9]{2} час\\. [0-9]{2} мин\\. [0-9]{2}\\.[0-9]{2} сек");
+  return std::regex_replace(console, time, "= hh час. mm мин. ss.cc сек");
+}
+
+// A scratch directory in which the program runs, removed afterwards.
+class ExpcalcRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("expcalc_test_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs expcalc with typed on its input; fills console_, returns the status.
+  int run(const std::string& typed) {
+    write_file(dir_ / "typed", typed);
+    std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" EXPCALC_BINARY
+                      "' < typed > console 2>&1; echo $? > status";
+    std::system(cmd.c_str());
+    console_ = read_file(dir_ / "console");
+    return std::stoi(read_file(dir_ / "status"));
+  }
+  std::string file(const std::string& name) { return read_file(dir_ / name); }
+  void put(const std::string& name, const std::string& text) { write_file(dir_ / name, text); }
+
+  fs::path dir_;
+  std::string console_;
+};
+
+TEST(TimeLineTest, Russian) {
+  platform::TimeOfDay t = platform::elapsed({10, 59, 59, 95}, {11, 0, 0, 5});
+  EXPECT_EQ(time_line(t), "\n\n Время вычислений = 00 час. 00 мин. 00.10 сек \n");
+}
+
+TEST_F(ExpcalcRun, WorkedExample) {
+  put("setup.cal", "[precision]\n5\n[notation]\n0\n[lastcount]\n0\n[list]\ndet,x1;\n");
+  put("example.out",
+      "% Example\r\n\r\na11=2;\r\na12=1;\r\na21=1;\r\na22=3;\r\nb1=5;\r\nb2=6;\r\n"
+      "\r\ndet= \r\n a11*a22-a12*a21;\r\nx1= \r\n(\r\n-a12*b2+a22*b1\r\n)/det\r\n;" +
+      std::string(70, ' ') + "\r\n");
+  EXPECT_EQ(run("example.out\n"), 0);
+  const std::string values = "\ndet= 5.00000e+00     \nx1= 1.80000e+00     ";
+  EXPECT_EQ(file("example.clc"), "% Example\r\n" + std::regex_replace(values, std::regex("\n"), "\r\n"));
+  EXPECT_EQ(mask_time(console_), kPrompt + std::string("example.out\n") + values +
+                                     "\n\n Время вычислений = hh час. mm мин. ss.cc сек \n");
+}
+
+TEST_F(ExpcalcRun, EnterAloneReadsOutAndWritesClc) {
+  put("setup.cal", kDefaultSetup);
+  put("out", "% t\nx=4;\n");
+  EXPECT_EQ(run("\n"), 0);
+  EXPECT_EQ(console_.substr(0, console_.find("x=")), kPrompt + std::string("\n out\n\n"));
+  EXPECT_EQ(file("clc"), "% t\r\n\r\nx= 4.00000e+00     ");
+}
+
+TEST_F(ExpcalcRun, ResultNamesAndEmptiedResultFile) {
+  put("setup.cal", kDefaultSetup);
+  put("abcd", "% a\nx=1;\n");
+  put("ab", "% b\nx=2;\n");
+  put("bad.out", "% c\nx=zz;\n");
+  put("bad.clc", "old text");
+  EXPECT_EQ(run("abcd\n"), 0);
+  EXPECT_EQ(file(".clc"), "% a\r\n\r\nx= 1.00000e+00     ");
+  EXPECT_EQ(run("ab\n"), 0);
+  EXPECT_EQ(file("ab.clc"), "% b\r\n\r\nx= 2.00000e+00     ");
+  // An error leaves the result file with the header line only.
+  EXPECT_EQ(run("bad.out\n"), 1);
+  EXPECT_EQ(file("bad.clc"), "% c\r\n");
+  EXPECT_EQ(console_, kPrompt + std::string("bad.out\n\n\n\r Not defined identifier zz \n"));
+}
+
+TEST_F(ExpcalcRun, LongHeaderLine) {
+  put("setup.cal", kDefaultSetup);
+  std::string header = "% " + std::string(97, 'h');  // 99 characters
+  put("h.out", header + "q\n=7;\n");
+  EXPECT_EQ(run("h.out\n"), 0);
+  EXPECT_EQ(file("h.clc"), header + "\r\nq= 7.00000e+00     ");
+}
+
+TEST_F(ExpcalcRun, MissingSetupFile) {
+  put("out", "% t\nx=4;\n");
+  EXPECT_EQ(run("\n"), 1);
+  EXPECT_EQ(console_, "\n    Cannot open setup.cal file!");
+}
+
+TEST_F(ExpcalcRun, RetryQuestion) {
+  put("setup.cal", kDefaultSetup);
+  put("case.out", "% t\nx=4;\n");
+  const std::string missing = kPrompt + std::string("none.out\n") + kCannotOpen;
+  // 1 asks again, with the result file of the new name; other keys repeat
+  // the question; 2 ends the run.
+  EXPECT_EQ(run("none.out\n1\ncase.out\n"), 0);
+  EXPECT_EQ(console_.substr(0, missing.size() + sizeof kRetry - 1), missing + kRetry);
+  EXPECT_TRUE(fs::exists(dir_ / "none.clc"));
+  EXPECT_EQ(file("case.clc"), "% t\r\n\r\nx= 4.00000e+00     ");
+  EXPECT_EQ(run("none.out\nx\n2\n"), 1);
+  EXPECT_EQ(console_, missing + kRetry + kRetry);
+  // The end of the input ends the run instead of asking forever.
+  EXPECT_EQ(run("none.out\n"), 1);
+  EXPECT_EQ(console_.substr(0, missing.size() + sizeof kRetry - 1), missing + kRetry);
+  EXPECT_NE(console_.find("input has ended"), std::string::npos);
+  EXPECT_EQ(run(""), 1);
+  EXPECT_NE(console_.find("input has ended"), std::string::npos);
+}
+
+TEST_F(ExpcalcRun, RefusesResultFileThatIsTheInput) {
+  put("setup.cal", kDefaultSetup);
+  put("data.clc", "% d\nx=3;\n");
+  put("case.out", "% t\nx=4;\n");
+  EXPECT_EQ(run("data.clc\ncase.out\n"), 0);
+  EXPECT_EQ(file("data.clc"), "% d\nx=3;\n");
+  EXPECT_NE(console_.find("would be its own result file"), std::string::npos);
+  EXPECT_NE(console_.find(kPrompt + std::string("case.out\n")), std::string::npos);
+  // So is a result file name that links to the expression file.
+  fs::remove(dir_ / "case.clc");
+  fs::create_symlink("case.out", dir_ / "case.clc");
+  EXPECT_EQ(run("case.out\n"), 1);
+  EXPECT_EQ(file("case.out"), "% t\nx=4;\n");
+}
+
+TEST_F(ExpcalcRun, DeepNesting) {
+  put("setup.cal", kDefaultSetup);
+  auto nested = [](int n) {
+    return "% deep\na=2;\nx=" + std::string(n, '(') + "a*(a" + std::string(n + 1, ')') + ";\n";
+  };
+  put("ok.out", nested(100000));
+  EXPECT_EQ(run("ok.out\n"), 0);
+  EXPECT_EQ(file("ok.clc"), "% deep\r\n\r\nx= 4.00000e+00     ");
+  put("deep.out", nested(300000));
+  EXPECT_EQ(run("deep.out\n"), 1);
+  EXPECT_EQ(file("deep.clc"), "% deep\r\n");
+  EXPECT_NE(console_.find("\n\n\r Expression nested too deeply \n"), std::string::npos);
+}
+
+// Every case made by an independent implementation: the result file byte
+// for byte, the console with the computing time masked, the exit status.
+TEST_F(ExpcalcRun, ConformanceCases) {
+  const fs::path golden = GOLDEN_DIR;
+  if (!fs::is_directory(golden)) GTEST_SKIP() << "no conformance cases at " << golden;
+  int cases = 0;
+  for (const fs::directory_entry& c : fs::directory_iterator(golden)) {
+    SCOPED_TRACE(c.path().filename().string());
+    for (const fs::directory_entry& f : fs::directory_iterator(dir_)) fs::remove(f.path());
+    fs::copy_file(c.path() / "case.out", dir_ / "case.out");
+    fs::copy_file(c.path() / "setup.cal", dir_ / "setup.cal");
+    int status = run(read_file(c.path() / "typed"));
+    EXPECT_EQ(status, std::stoi(read_file(c.path() / "status")));
+    EXPECT_EQ(file("case.clc"), read_file(c.path() / "expected.clc"));
+    EXPECT_EQ(mask_time(console_), mask_time(read_file(c.path() / "expected.console")));
+    ++cases;
+  }
+  EXPECT_GT(cases, 0);
+}
+
+}  // namespace
+}  // namespace calc
