@@ -1,0 +1,219 @@
+#include "symexp/decompose/combination.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "symexp/decompose/brute_force.h"
+#include "symexp/decompose/connectivity.h"
+#include "symexp/driver/output_stream.h"
+
+namespace sym {
+namespace {
+
+using testing::element;
+using testing::table_value;
+using testing::Values;
+
+std::string ends(const Element& e) {
+  return {static_cast<char>(e.row_a), static_cast<char>(e.row_b),
+          static_cast<char>(e.col_a), static_cast<char>(e.col_b)};
+}
+
+std::vector<std::string> ends(const std::vector<Element>& elements) {
+  std::vector<std::string> out;
+  for (const Element& e : elements) {
+    EXPECT_EQ(e.weight, -1);
+    EXPECT_EQ(e.name, "1");
+    out.push_back(ends(e));
+  }
+  return out;
+}
+
+TEST(CouplingTerms, ThreeSeparators) {
+  // Separators a = 5, b = 6 and the reference node r = 7. "7576" is the
+  // coupling element with row edge r->a and column edge r->b; "7657" has
+  // row edge r->b and the column edge a->r reversed.
+  const NodeChar seps[] = {'5', '6', '7'};
+  const std::vector<CouplingTerm> terms = coupling_terms(seps);
+  using L = std::vector<std::string>;
+  const struct {
+    L remaining, reached;
+  } want[] = {
+      {{}, {"7575", "7676"}},      // (0, 0)
+      {{"7575"}, {"7676"}},        // (1, 1)
+      {{"7576"}, {"7657"}},        // (1, 2), odd: reversed
+      {{"7675"}, {"7567"}},        // (2, 1), odd: reversed
+      {{"7676"}, {"7575"}},        // (2, 2)
+      {{"7575", "7676"}, {}},      // (3, 3)
+  };
+  ASSERT_EQ(terms.size(), std::size(want));
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    EXPECT_EQ(ends(terms[i].remaining), want[i].remaining) << "term " << i;
+    EXPECT_EQ(ends(terms[i].reached), want[i].reached) << "term " << i;
+  }
+  const NodeChar five[] = {'1', '2', '3', '4', '5'};
+  EXPECT_EQ(coupling_terms(five).size(), 70u);  // sum of C(4, r)^2
+}
+
+// A random table of two parts that meet only in the separators 1..k: part
+// A on the separators and nodes 6, 7, part B on the separators and nodes
+// 8, 9 (each part has both edges of each of its elements), every separator
+// an end of edges of both parts. Element names are x0, x1, ...; some
+// elements are forced.
+struct SplitTable {
+  Table t;
+  EdgeList edges;  // the part A edges marked
+  std::vector<NodeChar> seps;
+  Values values;
+};
+
+SplitTable random_split(std::mt19937& rng, int k) {
+  SplitTable s;
+  for (int i = 0; i < k; ++i) s.seps.push_back(static_cast<NodeChar>('1' + i));
+  std::vector<bool> in_a;
+  for (int part = 0; part < 2; ++part) {
+    std::string own = part == 0 ? "67" : "89";
+    own.resize(1 + rng() % 2);
+    const std::string pool = std::string(s.seps.begin(), s.seps.end()) + own;
+    // Enough elements for trees through the part, with one edge at every
+    // separator and every own node.
+    const int count = static_cast<int>(pool.size()) + 1 + static_cast<int>(rng() % 2);
+    for (int i = 0; i < count; ++i) {
+      auto pick = [&] { return pool[rng() % pool.size()]; };
+      const std::size_t n = pool.size();
+      std::string e{pool[i % n], pick(), pool[(i + 1) % n], pick()};
+      if (e[0] == e[1]) e[1] = pool[(i + 1) % n];
+      if (e[2] == e[3]) e[3] = pool[(i + 2) % n];
+      if (rng() % 2) std::swap(e[0], e[1]);
+      if (rng() % 2) std::swap(e[2], e[3]);
+      const std::string name = "x" + std::to_string(s.t.size());
+      s.t.push_back(element(e, name, rng() % 9 == 0 ? -1 : 1));
+      s.values[name] = 0.5 + (rng() % 1000) / 1000.0;
+      in_a.push_back(part == 0);
+    }
+  }
+  const int E = transfor(s.t, s.edges);
+  for (int i = 0; i < E; ++i)
+    if (in_a[i / 2]) s.edges[i].end_a = kVisited;
+  return s;
+}
+
+double part_value(const SplitTable& s, int side,
+                  const std::vector<Element>& couplings) {
+  Table sub;
+  fortrans(static_cast<int>(s.edges.size()), s.edges, s.t, sub, side);
+  EXPECT_EQ(static_cast<int>(sub.size()),
+            fortest(static_cast<int>(s.edges.size()), s.edges, side));
+  sub.insert(sub.end(), couplings.begin(), couplings.end());
+  if (sub.empty()) return 0;
+  return table_value(sub, s.values);
+}
+
+// The value of the whole table equals the combination of the values of the
+// parts, with the coupling elements of every term, for one to five
+// separators; values are summed over common spanning trees by brute force.
+TEST(Combination, PartsCombineToTheValueOfTheTable) {
+  std::mt19937 rng(11);
+  int nonzero[6] = {};
+  for (int round = 0; round < 300; ++round) {
+    const int k = 1 + round % 5;
+    SplitTable s = random_split(rng, k);
+    const double whole = table_value(s.t, s.values);
+    double combined = 0;
+    if (k == 1) {
+      combined = part_value(s, kReached, {}) * part_value(s, kRemaining, {});
+    } else if (k == 2) {
+      const std::vector<Element> c{element("1212", "1", -1)};
+      combined = part_value(s, kReached, c) * part_value(s, kRemaining, {}) +
+                 part_value(s, kReached, {}) * part_value(s, kRemaining, c);
+    } else {
+      for (const CouplingTerm& term : coupling_terms(s.seps))
+        combined += part_value(s, kRemaining, term.remaining) *
+                    part_value(s, kReached, term.reached);
+    }
+    EXPECT_NEAR(combined, whole, 1e-9 * (1 + std::fabs(whole)))
+        << "round " << round << " k " << k;
+    nonzero[k] += whole != 0;
+  }
+  // Most tables have common spanning trees, whatever the separator count.
+  for (int k = 1; k <= 5; ++k) EXPECT_GT(nonzero[k], 25) << k;
+}
+
+class FormText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = std::tmpfile();
+    outs::reset(file_);
+  }
+  void TearDown() override { std::fclose(file_); }
+  std::FILE* file_ = nullptr;
+};
+
+// Table elements with the first `reached` of them in the reached part.
+EdgeList marked(const Table& t, int reached) {
+  EdgeList edges;
+  transfor(t, edges);
+  for (int i = 0; i < 2 * reached; ++i) edges[i].end_a = kVisited;
+  return edges;
+}
+
+TEST_F(FormText, OneSeparatorZeroFactorsWriteNothing) {
+  // An element with row edge (1,0) and column edge (2,0) alone has no
+  // common spanning tree.
+  const struct {
+    std::vector<std::string> elements;
+  } cases[] = {{{"1020", "3030"}}, {{"3030", "1020"}}};
+  for (const auto& c : cases) {
+    Table t;
+    for (const std::string& e : c.elements) t.push_back(element(e, "a" + e));
+    const EdgeList edges = marked(t, 1);
+    outs::buf = "x+";
+    form1(4, edges, t);
+    EXPECT_EQ(outs::buf, "x+") << c.elements[0];
+    EXPECT_TRUE(t.empty());
+  }
+}
+
+TEST_F(FormText, OneSeparatorProductBracketsOnlyLargerParts) {
+  Table t{element("1010", "a"), element("2030", "b"), element("3020", "c"),
+          element("2323", "d")};
+  const EdgeList edges = marked(t, 1);
+  form1(8, edges, t);
+  EXPECT_EQ(outs::buf.substr(0, 3), "a*(");
+  EXPECT_EQ(outs::buf.back(), ')');
+  EXPECT_TRUE(t.empty());
+}
+
+TEST_F(FormText, TwoSeparatorsUnitFactorAfterBracketAndEmptySide) {
+  // Nothing reached: the first term is the coupling element alone ("1")
+  // times b; the "1*" behind the "(" goes again. The second term's reached
+  // factor has no elements and is zero.
+  Table t{element("1212", "b")};
+  EdgeList edges;
+  transfor(t, edges);
+  outs::buf = "x*(";
+  form2(2, edges, '1', '2', t);
+  EXPECT_EQ(outs::buf, "x*(b");
+  EXPECT_TRUE(t.empty());
+}
+
+TEST_F(FormText, TwoSeparatorsZeroFirstTermLeavesNoPlus) {
+  // Reached: a forced element on (1,2); with the coupling element beside it
+  // no tree holds both, so the first term is zero and the second is
+  // written alone.
+  Table t{element("1212", "a", -1), element("1313", "b"),
+          element("2323", "c")};
+  const EdgeList edges = marked(t, 1);
+  form2(6, edges, '1', '2', t);
+  ASSERT_FALSE(outs::buf.empty());
+  EXPECT_EQ(outs::buf.substr(0, 2), "a*");
+  EXPECT_TRUE(t.empty());
+}
+
+}  // namespace
+}  // namespace sym
