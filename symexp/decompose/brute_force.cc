@@ -1,6 +1,9 @@
 #include "symexp/decompose/brute_force.h"
 
+#include "symexp/decompose/connectivity.h"
+
 #include <cmath>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -174,6 +177,37 @@ Element element(std::string_view ends, std::string name, int weight) {
   e.weight = static_cast<std::int16_t>(weight);
   e.name = std::move(name);
   return e;
+}
+
+SplitTable random_split(std::mt19937& rng, int k) {
+  SplitTable s;
+  for (int i = 0; i < k; ++i) s.seps.push_back(static_cast<NodeChar>('1' + i));
+  std::vector<bool> in_a;
+  for (int part = 0; part < 2; ++part) {
+    std::string own = part == 0 ? "67" : "89";
+    own.resize(1 + rng() % 2);
+    const std::string pool = std::string(s.seps.begin(), s.seps.end()) + own;
+    // Enough elements for trees through the part, with one edge at every
+    // separator and every own node.
+    const int count = static_cast<int>(pool.size()) + 1 + static_cast<int>(rng() % 2);
+    for (int i = 0; i < count; ++i) {
+      auto pick = [&] { return pool[rng() % pool.size()]; };
+      const std::size_t n = pool.size();
+      std::string e{pool[i % n], pick(), pool[(i + 1) % n], pick()};
+      if (e[0] == e[1]) e[1] = pool[(i + 1) % n];
+      if (e[2] == e[3]) e[3] = pool[(i + 2) % n];
+      if (rng() % 2) std::swap(e[0], e[1]);
+      if (rng() % 2) std::swap(e[2], e[3]);
+      const std::string name = "x" + std::to_string(s.t.size());
+      s.t.push_back(element(e, name, rng() % 9 == 0 ? -1 : 1));
+      s.values[name] = 0.5 + (rng() % 1000) / 1000.0;
+      in_a.push_back(part == 0);
+    }
+  }
+  const int E = transfor(s.t, s.edges);
+  for (int i = 0; i < E; ++i)
+    if (in_a[i / 2]) s.edges[i].end_a = kVisited;
+  return s;
 }
 
 }  // namespace sym::testing

@@ -17,6 +17,8 @@ namespace {
 
 using testing::element;
 using testing::table_value;
+using testing::random_split;
+using testing::SplitTable;
 using testing::Values;
 
 std::string ends(const Element& e) {
@@ -58,49 +60,6 @@ TEST(CouplingTerms, ThreeSeparators) {
   }
   const NodeChar five[] = {'1', '2', '3', '4', '5'};
   EXPECT_EQ(coupling_terms(five).size(), 70u);  // sum of C(4, r)^2
-}
-
-// A random table of two parts that meet only in the separators 1..k: part
-// A on the separators and nodes 6, 7, part B on the separators and nodes
-// 8, 9 (each part has both edges of each of its elements), every separator
-// an end of edges of both parts. Element names are x0, x1, ...; some
-// elements are forced.
-struct SplitTable {
-  Table t;
-  EdgeList edges;  // the part A edges marked
-  std::vector<NodeChar> seps;
-  Values values;
-};
-
-SplitTable random_split(std::mt19937& rng, int k) {
-  SplitTable s;
-  for (int i = 0; i < k; ++i) s.seps.push_back(static_cast<NodeChar>('1' + i));
-  std::vector<bool> in_a;
-  for (int part = 0; part < 2; ++part) {
-    std::string own = part == 0 ? "67" : "89";
-    own.resize(1 + rng() % 2);
-    const std::string pool = std::string(s.seps.begin(), s.seps.end()) + own;
-    // Enough elements for trees through the part, with one edge at every
-    // separator and every own node.
-    const int count = static_cast<int>(pool.size()) + 1 + static_cast<int>(rng() % 2);
-    for (int i = 0; i < count; ++i) {
-      auto pick = [&] { return pool[rng() % pool.size()]; };
-      const std::size_t n = pool.size();
-      std::string e{pool[i % n], pick(), pool[(i + 1) % n], pick()};
-      if (e[0] == e[1]) e[1] = pool[(i + 1) % n];
-      if (e[2] == e[3]) e[3] = pool[(i + 2) % n];
-      if (rng() % 2) std::swap(e[0], e[1]);
-      if (rng() % 2) std::swap(e[2], e[3]);
-      const std::string name = "x" + std::to_string(s.t.size());
-      s.t.push_back(element(e, name, rng() % 9 == 0 ? -1 : 1));
-      s.values[name] = 0.5 + (rng() % 1000) / 1000.0;
-      in_a.push_back(part == 0);
-    }
-  }
-  const int E = transfor(s.t, s.edges);
-  for (int i = 0; i < E; ++i)
-    if (in_a[i / 2]) s.edges[i].end_a = kVisited;
-  return s;
 }
 
 double part_value(const SplitTable& s, int side,
