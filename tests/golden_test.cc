@@ -1,0 +1,84 @@
+// Runs symexp on every stored conformance case and compares the result file,
+// the console text and the exit status with the recorded ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/text_diff.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = fs::path(GOLDEN_DIR) / "symexp";
+
+// Case names in sorted order; a single empty name when the cases are absent,
+// so that the suite reports a skip rather than nothing.
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kCases, ec))
+    if (entry.is_directory()) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  if (names.empty()) names.push_back("");
+  return names;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
+                           text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+class SymexpGolden : public testing::TestWithParam<std::string> {};
+
+TEST_P(SymexpGolden, MatchesRecordedRun) {
+  if (GetParam().empty()) GTEST_SKIP() << "no conformance cases at " << kCases;
+  const fs::path from = kCases / GetParam();
+  e2e::ScratchDir dir;
+  for (const char* name : {"case.mat", "setup.sym"})
+    fs::copy_file(from / name, dir.work() / name);
+
+  e2e::RunResult run =
+      e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"));
+
+  EXPECT_EQ(trimmed(e2e::read_file(from / "status")), std::to_string(run.status))
+      << "exit status; errors: " << run.errors;
+  const fs::path out = dir.work() / "case.out";
+  if (fs::exists(out)) {
+    std::string diff =
+        e2e::first_difference(e2e::read_file(from / "expected.out"),
+                              e2e::read_file(out));
+    EXPECT_TRUE(diff.empty()) << "case.out differs at " << diff;
+  } else {
+    ADD_FAILURE() << "case.out was not written";
+  }
+  std::string console_diff = e2e::first_difference(
+      e2e::mask_elapsed_time(e2e::read_file(from / "expected.console")),
+      e2e::mask_elapsed_time(run.console));
+  EXPECT_TRUE(console_diff.empty()) << "console differs at " << console_diff;
+  if (HasFailure()) {
+    dir.keep();
+    std::cout << "files kept in " << dir.root() << "\n";
+  }
+}
+
+std::string test_name(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param.empty() ? "absent" : info.param;
+  std::replace_if(name.begin(), name.end(),
+                  [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
+                  '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SymexpGolden, testing::ValuesIn(case_names()),
+                         test_name);
+
+}  // namespace

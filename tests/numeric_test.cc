@@ -1,0 +1,223 @@
+// The whole chain on random systems: symexp writes the determinant and the
+// Cramer numerators, expcalc evaluates them, and every printed value must
+// agree with a numeric solution of the same system, under several settings
+// of the splits at two to five nodes.
+//
+// SYMEXP_E2E_CASES sets the number of cases per family (default 64) and
+// SYMEXP_E2E_SEED the seed they are drawn from, for longer runs by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/oracle.h"
+#include "tests/process.h"
+#include "tests/random_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Family;
+using e2e::LinearSystem;
+
+constexpr int kShards = 8;        // ctest runs the shards side by side
+constexpr int kFailuresShown = 3;  // per shard, then the shard stops
+// Tolerance relative to the size of the products summed: the factored
+// formulas may add and take away terms, whose rounding then remains.
+constexpr long double kRelative = 1e-10L;
+
+struct SplitSettings {
+  const char* name;
+  const char* text;  // setup.sym: five-, four-, three-, two-node split
+};
+
+const SplitSettings kSplitSettings[] = {
+    {"no splits", "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n0 0\n"},
+    {"two nodes, 0.1", "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n2 0.1\n"},
+    {"two nodes, 0.5", "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n2 0.5\n"},
+    {"three to five", "five\n4 0.4\nfour\n3 0.3\nthree\n2 0.25\ntwo\n0 0\n"},
+    {"all, always", "five\n-1 0.5\nfour\n-1 0.5\nthree\n-1 0.5\ntwo\n-1 0.5\n"},
+};
+
+long env_number(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+std::uint64_t mix(std::uint64_t x) {  // splitmix64
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// The reference: determinant and numerators of the system as numbers, the
+// ideal entries taken as the coefficient of their product.
+struct Reference {
+  e2e::Determinant det;
+  std::map<int, e2e::Determinant> numerator;  // by column
+};
+
+Reference solve(const LinearSystem& s) {
+  e2e::Matrix a(s.n, std::vector<long double>(s.n));
+  std::vector<std::pair<int, int>> ideals;
+  for (const e2e::MatrixEntry& e : s.entries) {
+    if (e.ideal) ideals.emplace_back(e.row, e.col);
+    else a[e.row][e.col] += e.value;
+  }
+  Reference ref;
+  ref.det = e2e::ideal_coefficient(a, ideals);
+  for (int col : s.unknowns) {
+    e2e::Matrix m = a;
+    for (auto& row : m) row[col] = 0;
+    for (const e2e::RhsItem& r : s.rhs) m[r.row][col] += r.value;
+    std::vector<std::pair<int, int>> kept;
+    for (auto ij : ideals)
+      if (ij.second != col) kept.push_back(ij);
+    ref.numerator[col] = e2e::ideal_coefficient(m, kept);
+  }
+  return ref;
+}
+
+// name -> printed value text of a .clc file (the header line skipped).
+std::map<std::string, std::string> printed_values(const std::string& clc) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(clc);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+bool parse_value(const std::string& text, long double* value) {
+  char* end = nullptr;
+  *value = std::strtold(text.c_str(), &end);
+  return end != text.c_str();
+}
+
+std::string setup_cal(const LinearSystem& s) {
+  std::string list = "det";
+  for (int col : s.unknowns) list += "," + e2e::unknown_name(col);
+  return "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\n" + list +
+         ";\n";
+}
+
+std::string show(long double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.19Lg", v);
+  return text;
+}
+
+// Runs both programs on one case under one setup; returns what went wrong.
+std::string check_case(const LinearSystem& s, const std::string& mat,
+                       const Reference& ref, const SplitSettings& setup,
+                       e2e::ScratchDir& dir) {
+  e2e::write_file(dir.work() / "case.mat", mat);
+  e2e::write_file(dir.work() / "setup.sym", setup.text);
+  e2e::write_file(dir.work() / "setup.cal", setup_cal(s));
+  e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "case.mat\n");
+  if (sym.status != 0)
+    return "symexp ended with status " + std::to_string(sym.status) +
+           (sym.signaled ? " (a signal: a crash or the time limit)" : "") +
+           "\n" + sym.console + sym.errors;
+  e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "case.out\n");
+  if (calc.status != 0)
+    return "expcalc ended with status " + std::to_string(calc.status) + "\n" +
+           calc.console + calc.errors;
+
+  std::map<std::string, std::string> printed =
+      printed_values(e2e::read_file(dir.work() / "case.clc"));
+  std::string problems;
+  long double det = 0;
+  if (!parse_value(printed["det"], &det)) return "no value printed for det";
+  if (!(std::fabs(det - ref.det.value) <= kRelative * ref.det.bound))
+    problems += "det = " + show(det) + ", expected " + show(ref.det.value) +
+                " (products up to " + show(ref.det.bound) + ")\n";
+  if (det == 0) return problems;  // x is then undefined
+  for (int col : s.unknowns) {
+    const std::string name = e2e::unknown_name(col);
+    const e2e::Determinant& want = ref.numerator.at(col);
+    long double x = 0;
+    if (!parse_value(printed[name], &x) || !std::isfinite(x)) {
+      problems += name + " printed as \"" + printed[name] + "\"\n";
+      continue;
+    }
+    // x = numerator / det, so x * det gives back the numerator.
+    const long double got = x * det;
+    if (!(std::fabs(got - want.value) <=
+          kRelative * want.bound + 1e-15L * std::fabs(got)))
+      problems += name + " * det = " + show(got) + ", expected numerator " +
+                  show(want.value) + " (products up to " + show(want.bound) +
+                  ")\n";
+  }
+  return problems;
+}
+
+}  // namespace
+
+namespace e2e {
+void PrintTo(Family family, std::ostream* os) { *os << family_name(family); }
+}  // namespace e2e
+
+namespace {
+
+class RandomSystems
+    : public testing::TestWithParam<std::tuple<Family, int>> {};
+
+TEST_P(RandomSystems, ValuesMatchNumericSolution) {
+  if (!fs::exists(SYMEXP_BIN) || !fs::exists(EXPCALC_BIN))
+    GTEST_SKIP() << "symexp or expcalc not built";
+  const auto [family, shard] = GetParam();
+  const long cases = env_number("SYMEXP_E2E_CASES", 64);
+  const std::uint64_t seed = env_number("SYMEXP_E2E_SEED", 1);
+  int failures = 0;
+  for (long index = shard; index < cases && failures < kFailuresShown;
+       index += kShards) {
+    const std::uint64_t case_seed =
+        mix(mix(seed) ^ mix(static_cast<std::uint64_t>(family) << 32 ^ index));
+    const LinearSystem s = e2e::make_system(family, case_seed);
+    const std::string mat = e2e::mat_text(s, case_seed);
+    const Reference ref = solve(s);
+    // Every setup runs, so that the report shows which splits go wrong.
+    std::string report;
+    for (const SplitSettings& setup : kSplitSettings) {
+      e2e::ScratchDir dir;
+      std::string problems = check_case(s, mat, ref, setup, dir);
+      if (problems.empty()) continue;
+      dir.keep();
+      report += "setup \"" + std::string(setup.name) + "\", files kept in " +
+                dir.work().string() + ":\n" + problems;
+    }
+    if (report.empty()) continue;
+    ADD_FAILURE() << e2e::family_name(family) << " case " << index
+                  << " (SYMEXP_E2E_SEED=" << seed << ")\n"
+                  << report << "case.mat:\n" << mat;
+    ++failures;
+  }
+}
+
+std::string shard_name(
+    const testing::TestParamInfo<std::tuple<Family, int>>& info) {
+  return std::string(e2e::family_name(std::get<0>(info.param))) +
+         std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, RandomSystems,
+    testing::Combine(testing::Values(Family::kSparse, Family::kBlocks,
+                                     Family::kGrid, Family::kLadder),
+                     testing::Range(0, kShards)),
+    shard_name);
+
+}  // namespace
