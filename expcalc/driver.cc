@@ -18,20 +18,20 @@ namespace {
 // Longest header line copied to the result file, its newline included.
 constexpr std::size_t kMaxHeader = 99;
 
-// Copies the first line of the expression file unchanged.
-void copy_header(TextInput& input, Output& out) {
+// Copies the first line of the expression file unchanged (up to a NUL
+// byte, which would end it as a C string).
+void copy_header(TextInput& input, std::ostream& file) {
   std::string header = read_line(input, kMaxHeader);
-  header.resize(header.find('\0') == std::string::npos ? header.size()
-                                                       : header.find('\0'));
-  for (char c : header) {
-    if (c == '\n') *out.file << '\r';
-    *out.file << c;
+  for (char c : header.substr(0, header.find('\0'))) {
+    if (c == '\n') file << '\r';
+    file << c;
   }
 }
 
-void evaluate_file(TextInput& input, IdentTable& table) {
+void evaluate_file(TextInput& input, IdentTable& table, int max_depth) {
   Reader r;
   r.input = input;
+  r.max_depth = max_depth;
   r.table = &table;
   r.console = &std::cout;
   tabgrow(table, std::cout);
@@ -49,7 +49,7 @@ std::string time_line(platform::TimeOfDay t) {
   return buf;
 }
 
-int run_expcalc() {
+int run_expcalc(int max_depth) {
   std::ifstream setup_file("setup.cal", std::ios::binary);
   if (!setup_file.is_open()) {
     throw platform::Fatal{"\n    Cannot open setup.cal file!", 1};
@@ -58,11 +58,11 @@ int run_expcalc() {
   open_files(*files, std::cout);
   Output out{&std::cout, &files->result};
   TextInput input{files->expression.rdbuf()};
-  copy_header(input, out);
+  copy_header(input, files->result);
   platform::TimeOfDay start = platform::time_of_day();
   {
     IdentTable table;
-    evaluate_file(input, table);
+    evaluate_file(input, table, max_depth);
     files->expression.close();
     TextInput setup{setup_file.rdbuf()};
     results(setup, table, out);

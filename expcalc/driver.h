@@ -9,11 +9,13 @@
 
 namespace calc {
 
-// The report of the computing time, in Russian.
+// The report of the computing time, in Russian, written in UTF-8, the
+// encoding of the console.
 std::string time_line(platform::TimeOfDay elapsed);
 
-// The whole run on the console; fatal conditions are thrown as
-// platform::Fatal. Returns the exit status of a complete run, 0.
-int run_expcalc();
+// The whole run on the console, with max_depth nested evaluations allowed;
+// fatal conditions are thrown as platform::Fatal. Returns the exit status
+// of a complete run, 0.
+int run_expcalc(int max_depth);
 
 }  // namespace calc

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -33,11 +32,23 @@ void write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-// The computing time differs from run to run.
-std::string mask_time(const std::string& console) {
-  static const std::regex time(
-      "= [0-9]{2} час\\. [0-9]{2} мин\\. [0-9]{2}\\.[0-9]{2} сек");
-  return std::regex_replace(console, time, "= hh час. mm мин. ss.cc сек");
+// The computing time differs from run to run: its digits are masked.
+std::string mask_time(std::string console) {
+  const std::string label = " Время вычислений = ";
+  for (std::size_t at = console.find(label); at != std::string::npos;
+       at = console.find(label, at + 1)) {
+    std::size_t end = console.find(" сек", at);
+    for (std::size_t i = at + label.size(); i < end && i < console.size(); ++i) {
+      if (console[i] >= '0' && console[i] <= '9') console[i] = '#';
+    }
+  }
+  return console;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
 }
 
 // A scratch directory in which the program runs, removed afterwards.
@@ -79,9 +90,9 @@ TEST_F(ExpcalcRun, WorkedExample) {
       std::string(70, ' ') + "\r\n");
   EXPECT_EQ(run("example.out\n"), 0);
   const std::string values = "\ndet= 5.00000e+00     \nx1= 1.80000e+00     ";
-  EXPECT_EQ(file("example.clc"), "% Example\r\n" + std::regex_replace(values, std::regex("\n"), "\r\n"));
+  EXPECT_EQ(file("example.clc"), "% Example\r\n" + crlf(values));
   EXPECT_EQ(mask_time(console_), kPrompt + std::string("example.out\n") + values +
-                                     "\n\n Время вычислений = hh час. mm мин. ss.cc сек \n");
+                                     "\n\n Время вычислений = ## час. ## мин. ##.## сек \n");
 }
 
 TEST_F(ExpcalcRun, EnterAloneReadsOutAndWritesClc) {
@@ -159,16 +170,20 @@ TEST_F(ExpcalcRun, RefusesResultFileThatIsTheInput) {
 
 TEST_F(ExpcalcRun, DeepNesting) {
   put("setup.cal", kDefaultSetup);
-  auto nested = [](int n) {
-    return "% deep\na=2;\nx=" + std::string(n, '(') + "a*(a" + std::string(n + 1, ')') + ";\n";
+  auto nested = [](int n, const std::string& core) {
+    return "% deep\na=2;\nx=" + std::string(n, '(') + core + std::string(n, ')') + ";\n";
   };
-  put("ok.out", nested(100000));
+  put("ok.out", nested(100000, "a*(a)"));
   EXPECT_EQ(run("ok.out\n"), 0);
   EXPECT_EQ(file("ok.clc"), "% deep\r\n\r\nx= 4.00000e+00     ");
-  put("deep.out", nested(300000));
+  put("bad.out", nested(100000, "a*(zz)"));
+  EXPECT_EQ(run("bad.out\n"), 1);
+  EXPECT_EQ(file("bad.clc"), "% deep\r\n");
+  EXPECT_EQ(console_, kPrompt + std::string("bad.out\n\n\n\r Not defined identifier zz \n"));
+  put("deep.out", nested(300000, "a"));
   EXPECT_EQ(run("deep.out\n"), 1);
   EXPECT_EQ(file("deep.clc"), "% deep\r\n");
-  EXPECT_NE(console_.find("\n\n\r Expression nested too deeply \n"), std::string::npos);
+  EXPECT_EQ(console_, kPrompt + std::string("deep.out\n\n\n\r Expression nested too deeply \n"));
 }
 
 // Every case made by an independent implementation: the result file byte

@@ -1,24 +1,22 @@
 // Evaluation of one expression. `+` and `-` group from the left, `*` and `/`
 // bind tighter, and the right operand of `/` is the whole product chain that
 // follows it. The recursion runs once per parenthesis level and per operator
-// whose right operand is read.
+// whose right operand is read. An error ends the input (fail_inside), after
+// which every level returns at once.
 #include <string>
 
 #include "expcalc/operand.h"
 #include "expcalc/reader.h"
-#include "platform/fatal.h"
 
 namespace calc {
 namespace {
 
 const char kBadEndAfterStar[] = "\n\n\r Bad end of expression past '*'";
 const char kBadEndInChain[] = "\n\n\r Bad end of expression past '*' ";
+const char kTooDeep[] = "\n\n\r Expression nested too deeply \n";
 
-[[noreturn]] void fail(const std::string& message) {
-  throw platform::Fatal{message, 1};
-}
-
-char current(const Reader& r) { return r.line[r.cursor]; }
+// The character at the cursor; 0 at the end of the line.
+char current(const Reader& r) { return at_line_end(r) ? '\0' : r.line[r.cursor]; }
 
 // Letters and everything above '?', digits and the point make up factors.
 bool is_token_char(char c) {
@@ -38,14 +36,28 @@ bool is_exponent_sign(const Reader& r) {
   return before == 'e' || before == 'E';
 }
 
+// An error whose message quotes text. Building it here keeps the string
+// temporaries out of the frames of the recursion.
+void fail_quoting(Reader& r, const char* before, const std::string& text,
+                  const char* after) {
+  fail_inside(r, before + text + after);
+}
+
+Complex value_of(Reader& r, const std::string& token) {
+  std::string error;
+  Complex v = operand(*r.table, token, error);
+  if (!error.empty()) fail_inside(r, error);
+  return v;
+}
+
 // Moves over blanks and line ends to the next character; the end of the
-// input there is fatal with the given message.
+// input there is an error with the given message.
 void skip_to_char(Reader& r, const char* end_message) {
   for (;;) {
-    while (!at_line_end(r) && current(r) == ' ') ++r.cursor;
+    while (current(r) == ' ') ++r.cursor;
     if (!at_line_end(r)) return;
     nextline(r);
-    if (r.input_end) fail(end_message);
+    if (r.input_end) return fail_inside(r, end_message);
   }
 }
 
@@ -64,7 +76,10 @@ void sign_after_star(Reader& r, Complex& acc) {
 std::string read_factor(Reader& r) {
   std::string f;
   for (;;) {
-    if (f.size() == kMaxToken) fail("\n\n\r Identifier too long " + f + "...\n");
+    if (f.size() == kMaxToken) {
+      fail_quoting(r, "\n\n\r Identifier too long ", f, "...\n");
+      return f;
+    }
     f += current(r);
     ++r.cursor;
     skip_to_char(r, kBadEndInChain);
@@ -81,7 +96,8 @@ bool product_chain(Reader& r, Complex& acc) {
   sign_after_star(r, acc);
   skip_to_char(r, kBadEndInChain);
   while (is_token_char(current(r))) {
-    acc = mul(acc, operand(*r.table, read_factor(r)));
+    std::string f = read_factor(r);
+    acc = mul(acc, value_of(r, f));
     if (current(r) == ')') return true;
     if (current(r) == '*') {
       ++r.cursor;
@@ -102,7 +118,7 @@ struct DepthGuard {
   Reader& r;
   explicit DepthGuard(Reader& reader) : r(reader) {
     if (++r.depth > r.max_depth) {
-      fail("\n\n\r Expression nested too deeply \n");
+      fail_inside(r, kTooDeep);
     }
   }
   ~DepthGuard() { --r.depth; }
@@ -119,12 +135,10 @@ struct Evaluation {
   // The token, once read, replaces the accumulated value.
   void flush() {
     if (token.empty()) return;
-    acc = operand(*r.table, token);
+    acc = value_of(r, token);
     token.clear();
   }
-  Complex result() const {
-    return token.empty() ? acc : operand(*r.table, token);
-  }
+  Complex result() { return token.empty() ? acc : value_of(r, token); }
 
   void group();
   bool sign(char c);
@@ -134,12 +148,14 @@ struct Evaluation {
 // '(' at the cursor: the group's value replaces acc.
 void Evaluation::group() {
   if (!token.empty()) {
-    fail("\n\n\rSign missing before the begin parenthesis: "
-         "'+','-','*' or '/' : " + token + "( \n");
+    return fail_quoting(r,
+                        "\n\n\rSign missing before the begin parenthesis: "
+                        "'+','-','*' or '/' : ",
+                        token, "( \n");
   }
   ++r.cursor;
   acc = evaluate(r, ' ');
-  bool closed = !r.stmt_end && !at_line_end(r) && current(r) == ')';
+  bool closed = !r.stmt_end && current(r) == ')';
   if (closed) ++r.cursor;
 }
 
@@ -149,7 +165,7 @@ bool Evaluation::sign(char c) {
   if (is_exponent_sign(r)) {
     token += c;
     if (token.size() == kMaxToken) {
-      fail("\n\n\rIdentifier too long: " + token + "...\n");
+      fail_quoting(r, "\n\n\rIdentifier too long: ", token, "...\n");
     }
     ++r.cursor;
     return false;
@@ -164,8 +180,8 @@ bool Evaluation::sign(char c) {
 
 void Evaluation::append(char c) {
   if (token.size() == kMaxToken) {
-    fail("\n\n\r Identifier too long: " + token.substr(0, kMaxToken - 1) +
-         "...\n");
+    return fail_quoting(r, "\n\n\r Identifier too long: ",
+                        token.substr(0, kMaxToken - 1), "...\n");
   }
   token += c;
   ++r.cursor;
@@ -185,7 +201,7 @@ Complex evaluate(Reader& r, char context) {
       char c = current(r);
       switch (c) {
         case ' ':
-          while (!at_line_end(r) && current(r) == ' ') ++r.cursor;
+          while (current(r) == ' ') ++r.cursor;
           break;
         case ';':
           ++r.cursor;
@@ -194,7 +210,8 @@ Complex evaluate(Reader& r, char context) {
         case ')':
           return e.result();
         case '=':
-          fail("\n\n\r Bad character in expression: '" + e.token + "=' \n");
+          fail_quoting(r, "\n\n\r Bad character in expression: '", e.token, "=' \n");
+          break;
         case '(':
           e.group();
           if (context == '*') return e.acc;

@@ -2,6 +2,7 @@
 // arithmetic and prints the chosen values.
 #include <iostream>
 #include <new>
+#include <thread>
 
 #include "expcalc/driver.h"
 #include "expcalc/reader.h"
@@ -9,10 +10,13 @@
 #include "platform/fatal.h"
 
 int main() {
+  const std::thread::id main_thread = std::this_thread::get_id();
   // The evaluator recurses once per parenthesis level.
-  int status = platform::run_with_stack(calc::kEvaluatorStack, [] {
+  int status = platform::run_with_stack(calc::kEvaluatorStack, [&] {
+    // Without a thread of its own the run keeps to the ordinary stack.
+    bool big_stack = std::this_thread::get_id() != main_thread;
     try {
-      return calc::run_expcalc();
+      return calc::run_expcalc(big_stack ? calc::kMaxDepth : calc::kSmallStackDepth);
     } catch (const platform::Fatal& f) {
       std::cout << f.message;
       return f.status;

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/fatal.h"
-
 namespace calc {
 namespace {
 
@@ -49,7 +47,7 @@ long double leading_number(std::string_view text) {
   return std::strtold(number.c_str(), nullptr);
 }
 
-Complex operand(const IdentTable& table, std::string token) {
+Complex operand(const IdentTable& table, std::string token, std::string& error) {
   if (all_zero_digits(token)) return {};
   bool imaginary = !token.empty() && token.back() == 'j';
   if (imaginary) token.pop_back();
@@ -57,7 +55,8 @@ Complex operand(const IdentTable& table, std::string token) {
   if (number != 0) return imaginary ? Complex{0, number} : Complex{number, 0};
   const Ident* found = find_newest(table, token);
   if (!found) {
-    throw platform::Fatal{"\n\n\r Not defined identifier " + token + " \n", 1};
+    error = "\n\n\r Not defined identifier " + token + " \n";
+    return {};
   }
   return found->value;
 }

@@ -17,7 +17,7 @@ long double leading_number(std::string_view text);
 // A token made only of '0' and '.' is zero; a trailing 'j' marks the rest as
 // imaginary; a token that begins with a non-zero number is that number;
 // anything else is looked up as a name (without its 'j'), newest first.
-// An unknown name is fatal.
-Complex operand(const IdentTable& table, std::string token);
+// For an unknown name, error receives the message and the value is 0.
+Complex operand(const IdentTable& table, std::string token, std::string& error);
 
 }  // namespace calc

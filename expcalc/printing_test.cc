@@ -14,7 +14,9 @@ namespace {
 
 TEST(PrintingTest, ValueTexts) {
   const long double inf = std::numeric_limits<long double>::infinity();
-  Complex undefined = div({1, 0}, {0, 0});  // what a division by zero gives
+  // What a division by zero gives at run time (not folded by the compiler).
+  volatile long double zero = 0;
+  Complex undefined = div({1, 0}, {zero, zero});
   struct Case {
     Complex v;
     int precision, notation;

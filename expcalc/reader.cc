@@ -26,12 +26,22 @@ void definition(Reader& r, std::string& name) {
   tabgrow(*r.table, *r.console);
   ++r.cursor;
   Complex value = evaluate(r, ' ');
+  if (!r.error.empty()) fail(r.error);
   define(*r.table, name, value);
   r.stmt_end = false;
   name.clear();
 }
 
 }  // namespace
+
+void fail_inside(Reader& r, const std::string& message) {
+  if (r.error.empty()) r.error = message;
+  r.input.ended = true;
+  r.line.clear();
+  r.cursor = 0;
+  r.input_end = true;
+  r.stmt_end = true;
+}
 
 void nextline(Reader& r) {
   r.line = read_line(r.input, kMaxLine);

@@ -22,8 +22,10 @@ constexpr std::size_t kMaxToken = 20;
 // level and every operator whose right operand is read takes one.
 constexpr int kMaxDepth = 250000;
 // Stack that kMaxDepth nested evaluations fit into, with room to spare for
-// the larger frames of an instrumented build.
-constexpr std::size_t kEvaluatorStack = std::size_t{512} << 20;
+// the larger frames of an instrumented build (about 2 KB each).
+constexpr std::size_t kEvaluatorStack = std::size_t{1} << 30;
+// The limit for a run that has to make do with an ordinary stack.
+constexpr int kSmallStackDepth = 3000;
 
 struct Reader {
   TextInput input;
@@ -35,14 +37,22 @@ struct Reader {
   bool input_end = false;           // the file is exhausted
   int depth = 0;                    // nested evaluate() calls
   int max_depth = kMaxDepth;
+  std::string error;                // the first error inside an expression
 };
 
 // Reads the next line, drops its newline and its leading and trailing blanks,
 // and puts the cursor at its start; at the end of the file sets input_end.
 void nextline(Reader& r);
 
-// The statement loop, from the cursor to the end of the input.
+// The statement loop, from the cursor to the end of the input. Errors are
+// thrown as platform::Fatal with status 1.
 void statements(Reader& r);
+
+// Records an error met inside an expression and ends the input, so that
+// every nested evaluation returns at once and statements() throws it from
+// the top: a throw from deep down a nesting would have to unwind hundreds
+// of megabytes of stack.
+void fail_inside(Reader& r, const std::string& message);
 
 // Evaluates from the cursor. context is the operator whose right operand is
 // read ('+', '-' or '*'), or ' ' for a statement or a parenthesised group.

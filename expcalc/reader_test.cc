@@ -332,13 +332,17 @@ TEST(OperandTest, Tokens) {
       {"0j", {9, 0}},
   };
   for (const Case& k : cases) {
-    Complex got = operand(t, k.token);
+    std::string error;
+    Complex got = operand(t, k.token, error);
+    EXPECT_EQ(error, "") << k.token;
     EXPECT_EQ(got.re, k.want.re) << k.token;
     EXPECT_EQ(got.im, k.want.im) << k.token;
   }
   // Only decimal numbers count, and a number that is zero is a name.
   for (const char* name : {"inf", "nan", "0x10", "0e5"}) {
-    EXPECT_THROW(operand(t, name), platform::Fatal) << name;
+    std::string error;
+    operand(t, name, error);
+    EXPECT_EQ(error, "\n\n\r Not defined identifier " + std::string(name) + " \n");
   }
 }
 
