@@ -118,49 +118,75 @@ class Parser {
 
 }  // namespace
 
+// Partition of node indices for the cycle test of a growing edge set.
+struct Forest {
+  std::vector<int> parent;
+  int root(int x) const {
+    while (parent[x] != x) x = parent[x];
+    return x;
+  }
+  // Adds the edge x-y; false when it closes a cycle (a loop included).
+  bool join(int x, int y) {
+    x = root(x);
+    y = root(y);
+    if (x == y) return false;
+    parent[x] = y;
+    return true;
+  }
+};
+
 double table_value(const Table& t, const Values& values) {
   std::vector<NodeChar> nodes;
-  auto add = [&](NodeChar x) {
-    for (NodeChar y : nodes)
-      if (y == x) return;
+  auto index = [&](NodeChar x) {
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i] == x) return static_cast<int>(i);
     nodes.push_back(x);
+    return static_cast<int>(nodes.size()) - 1;
   };
   for (const Element& e : t) {
-    add(e.row_a);
-    add(e.row_b);
-    add(e.col_a);
-    add(e.col_b);
+    index(e.row_a);
+    index(e.row_b);
+    index(e.col_a);
+    index(e.col_b);
   }
   if (nodes.empty()) return 0;
   const std::size_t size = nodes.size() - 1;
   const std::size_t n = t.size();
+  Forest start;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    start.parent.push_back(static_cast<int>(i));
   double total = 0;
   std::vector<std::size_t> pick;
-  // Every subset of exactly `size` elements, by recursion over the elements.
-  auto visit = [&](auto&& self, std::size_t next) -> void {
+  // Every set of exactly `size` elements holding all forced ones, skipping
+  // sets whose row or column edges close a cycle (their determinant is 0).
+  auto visit = [&](auto&& self, std::size_t next, const Forest& rows,
+                   const Forest& cols) -> void {
     if (pick.size() == size) {
-      for (std::size_t i = 0; i < n; ++i) {
-        bool in = false;
-        for (std::size_t p : pick) in = in || p == i;
-        if (t[i].weight < 0 && !in) return;
-      }
-      std::vector<std::pair<NodeChar, NodeChar>> rows, cols;
+      for (std::size_t i = next; i < n; ++i)
+        if (t[i].weight < 0) return;
+      std::vector<std::pair<NodeChar, NodeChar>> row_edges, col_edges;
       double product = 1;
       for (std::size_t p : pick) {
-        rows.emplace_back(t[p].row_a, t[p].row_b);
-        cols.emplace_back(t[p].col_a, t[p].col_b);
+        row_edges.emplace_back(t[p].row_a, t[p].row_b);
+        col_edges.emplace_back(t[p].col_a, t[p].col_b);
         product *= name_value(t[p].name, values);
       }
-      total += incidence(nodes, rows) * incidence(nodes, cols) * product;
+      total += incidence(nodes, row_edges) * incidence(nodes, col_edges) *
+               product;
       return;
     }
     if (next == n || n - next < size - pick.size()) return;
-    pick.push_back(next);
-    self(self, next + 1);
-    pick.pop_back();
-    self(self, next + 1);
+    Forest r = rows;
+    Forest c = cols;
+    if (r.join(index(t[next].row_a), index(t[next].row_b)) &&
+        c.join(index(t[next].col_a), index(t[next].col_b))) {
+      pick.push_back(next);
+      self(self, next + 1, r, c);
+      pick.pop_back();
+    }
+    if (t[next].weight >= 0) self(self, next + 1, rows, cols);
   };
-  visit(visit, 0);
+  visit(visit, 0, start, start);
   return total;
 }
 
