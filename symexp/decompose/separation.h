@@ -10,7 +10,14 @@ namespace sym {
 
 // Each sets stop to 1 when it found a separation, printed its progress mark
 // and wrote the complete expansion of the table (consuming the table's
-// elements); otherwise stop is 0 and the table is unchanged.
+// elements; nothing is written when the determinant is zero); otherwise
+// stop is 0, nothing is printed or written and the table is unchanged.
+//
+// bisec1 takes the first node whose marking search leaves some edge
+// unreached and splits no element (mark " * "). bisec2 to bisec5 use the
+// node of greatest degree as one separator, try every choice of the others
+// and keep the candidate whose parts are closest to an even split, within
+// one half plus or minus the tolerance (marks " . ", " ' ", " : ", " ^ ").
 void bisec1(Table& t, std::int16_t& stop);
 void bisec2(Table& t, std::int16_t& stop, float tolerance);
 void bisec3(Table& t, std::int16_t& stop, float tolerance);
