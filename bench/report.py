@@ -1,0 +1,249 @@
+"""Tables of the benchmark results: CSV, the Markdown table and the
+comparison with the targets."""
+
+import csv
+
+def fmt_s(m):
+    return f"{m.seconds:.3f}" if m.seconds is not None else m.note
+
+
+def fmt_mb(kb):
+    return f"{kb / 1024:.1f}" if kb is not None else ""
+
+
+def ratio(row):
+    s, p = row.symexp, row.peer
+    if s.seconds is None:
+        return ""
+    if p.seconds is not None:
+        return f"{p.seconds / s.seconds:.1f}"
+    if p.note.startswith(">"):
+        limit = float(p.note.split()[1])
+        return f"> {limit / s.seconds:.0f}"
+    return ""
+
+
+def row_fields(row):
+    c, s, e, p = row.case, row.symexp, row.expcalc, row.peer
+    cps = (f"{s.characters / s.seconds:.3g}"
+           if s.seconds and s.characters is not None else "")
+    mbps = (f"{row.out_bytes / e.seconds / 1e6:.1f}"
+            if e.seconds and row.out_bytes is not None else "")
+    return {
+        "case": c.name, "family": c.family, "n": c.n or "", "elements": c.element_count(),
+        "setup": row.setup,
+        "symexp_s": fmt_s(s), "symexp_runs": s.runs or "", "symexp_peak_MB": fmt_mb(s.peak_kb),
+        "characters": s.characters if s.characters is not None else "",
+        "chars_per_s": cps,
+        "out_bytes": row.out_bytes if row.out_bytes is not None else "",
+        "expcalc_s": fmt_s(e), "expcalc_MB_per_s": mbps,
+        "ginac_s": fmt_s(p), "ginac_peak_MB": fmt_mb(p.peak_kb),
+        "ginac_chars": p.characters if p.characters is not None else "",
+        "ginac_over_symexp": ratio(row), "check": row.check,
+    }
+
+
+def write_csv(path, rows):
+    fields = [row_fields(r) for r in rows]
+    with open(path, "w", newline="") as f:
+        w = csv.DictWriter(f, fieldnames=list(fields[0].keys()))
+        w.writeheader()
+        w.writerows(fields)
+
+
+def markdown_table(header, lines):
+    out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    out += ["| " + " | ".join(str(x) for x in line) + " |" for line in lines]
+    return "\n".join(out)
+
+
+def main_table(rows):
+    header = ["case", "n", "elements", "setup", "symexp s", "peak MB", "characters",
+              "chars/s", "expcalc s", "expcalc MB/s", "GiNaC s", "GiNaC MB",
+              "GiNaC chars", "GiNaC/symexp", "check"]
+    lines = []
+    for r in rows:
+        f = row_fields(r)
+        lines.append([f["case"], f["n"], f["elements"], f["setup"], f["symexp_s"],
+                      f["symexp_peak_MB"], f["characters"], f["chars_per_s"],
+                      f["expcalc_s"], f["expcalc_MB_per_s"], f["ginac_s"],
+                      f["ginac_peak_MB"], f["ginac_chars"], f["ginac_over_symexp"],
+                      f["check"]])
+    return markdown_table(header, lines)
+
+
+def best_row(rows, case_name):
+    """The row of the case whose setup gave symexp its shortest time."""
+    timed = [r for r in rows if r.case.name == case_name and r.symexp.seconds is not None]
+    return min(timed, key=lambda r: r.symexp.seconds) if timed else None
+
+
+def peer_seconds(row):
+    """GiNaC's time, or its limit with a flag saying it was exceeded."""
+    p = row.peer
+    if p.seconds is not None:
+        return p.seconds, False
+    if p.note.startswith(">"):
+        return float(p.note.split()[1]), True
+    return None, False
+
+
+def speedup_target(rows, case_name, wanted, label):
+    r = best_row(rows, case_name)
+    if r is None:
+        return [label, "symexp did not finish", "no"]
+    ps, over = peer_seconds(r)
+    if ps is None:
+        return [label, f"GiNaC: {r.peer.note}", "?"]
+    factor = ps / r.symexp.seconds
+    shown = f"{'> ' if over else ''}{factor:.1f}x (symexp {r.symexp.seconds:.3f} s, " \
+            f"setup {r.setup}; GiNaC {'> ' if over else ''}{ps:.2f} s)"
+    met = "yes" if factor >= wanted else ("at least" if over else "no")
+    if over and factor < wanted:
+        met = "unknown (GiNaC stopped at its limit)"
+    return [label, shown, met]
+
+
+def long_case_target(rows, case_name):
+    r = best_row(rows, case_name)
+    label = f"{case_name}: symexp < 10 s where GiNaC > 60 s"
+    if r is None:
+        notes = {x.symexp.note for x in rows if x.case.name == case_name}
+        return [label, f"symexp: {', '.join(sorted(notes)) or 'not run'}", "no"]
+    ps, over = peer_seconds(r)
+    peer_text = (f"GiNaC {'> ' if over else ''}{ps:.1f} s" if ps is not None
+                 else f"GiNaC: {r.peer.note}")
+    met = "yes" if r.symexp.seconds < 10 and ps is not None and ps > 60 else "no"
+    return [label, f"symexp {r.symexp.seconds:.3f} s (setup {r.setup}); {peer_text}", met]
+
+
+def memory_target(rows):
+    lines = []
+    for family, setup in (("ladder", "all"), ("grid", "all"), ("dense", "off")):
+        pts = [(r.symexp.characters, r.symexp.peak_kb, r.case.name) for r in rows
+               if r.case.family == family and r.setup == setup and r.symexp.seconds is not None
+               and r.symexp.characters]
+        if len(pts) < 2:
+            continue
+        pts.sort()
+        (c0, k0, n0), (c1, k1, n1) = pts[0], pts[-1]
+        shown = (f"{n0}: {c0} chars, {k0 / 1024:.1f} MB; {n1}: {c1} chars, "
+                 f"{k1 / 1024:.1f} MB (output x{c1 / c0:.0f}, memory x{k1 / k0:.2f})")
+        lines.append([f"symexp peak memory flat as output grows ({family}, setup {setup})",
+                      shown, "yes" if k1 <= 1.5 * k0 else "no"])
+    return lines
+
+
+def expcalc_targets(rows, scaling):
+    lines = []
+    big = [(r.out_bytes / r.expcalc.seconds / 1e6, r) for r in rows
+           if r.expcalc.seconds and r.out_bytes and r.out_bytes >= 1_000_000]
+    if big:
+        rate, r = max(big, key=lambda x: x[0])
+        lines.append(["expcalc >= 100 MB/s of .out (largest symexp outputs)",
+                      f"best {rate:.1f} MB/s on {r.case.name}/{r.setup} "
+                      f"({r.out_bytes / 1e6:.1f} MB)", "yes" if rate >= 100 else "no"])
+    one = [s for s in scaling if s[0].startswith("one expression") and s[3].seconds]
+    for label, _, size, m in one:
+        rate = size / m.seconds / 1e6
+        lines.append([f"expcalc >= 100 MB/s of .out ({label})",
+                      f"{rate:.1f} MB/s ({size / 1e6:.1f} MB)", "yes" if rate >= 100 else "no"])
+    for kind in ("old", "recent"):
+        pts = [(count, marginal(scaling, label)) for label, count, _, _ in scaling
+               if label.endswith(kind)]
+        pts = [p for p in pts if p[1] is not None]
+        if len(pts) >= 2:
+            (n0, t0), (n1, t1) = pts[0], pts[-1]
+            lines.append([f"expcalc cost per statement flat in the number of definitions "
+                          f"(statements using the {'oldest' if kind == 'old' else 'most recent'} "
+                          "entries)",
+                          f"{t0 * 1e6:.2f} us at {n0}, {t1 * 1e6:.2f} us at {n1} "
+                          f"(x{t1 / t0:.1f})", "yes" if t1 <= 1.5 * t0 else "no"])
+    return lines
+
+
+def targets_table(rows, scaling):
+    lines = [
+        speedup_target(rows, "ladder20", 50, "50x faster than GiNaC on the 20x20 ladder"),
+        speedup_target(rows, "ladder24", 100, "100x faster than GiNaC on the 24x24 ladder"),
+        speedup_target(rows, "grid4", 10, "10x faster than GiNaC on the 4x4 grid (best setup)"),
+        speedup_target(rows, "dense9", 1, "not slower than GiNaC on dense 9x9"),
+    ]
+    lines += [long_case_target(rows, name)
+              for name in ("ladder160", "grid5", "grid6", "blocks6x5")]
+    lines += memory_target(rows)
+    lines += expcalc_targets(rows, scaling)
+    return markdown_table(["target", "measured", "met"], lines)
+
+
+def marginal(scaling, label):
+    """Seconds per statement beyond the file of value lines alone: the cost
+    of a statement without the start of the process."""
+    base = next((s for s in scaling if s[0] == "values only"), None)
+    this = next(s for s in scaling if s[0] == label)
+    if (base is None or this is base or label.startswith("one expression")
+            or not base[3].seconds or not this[3].seconds):
+        return None
+    return (this[3].seconds - base[3].seconds) / (this[1] - base[1])
+
+
+def scaling_table(scaling):
+    lines = []
+    for label, count, size, m in scaling:
+        if m.seconds:
+            t = marginal(scaling, label)
+            lines.append([label, count, size, f"{m.seconds:.3f}",
+                          f"{t * 1e6:.2f}" if t is not None else "",
+                          f"{size / m.seconds / 1e6:.1f}", fmt_mb(m.peak_kb)])
+        else:
+            lines.append([label, count, size, m.note, "", "", ""])
+    return markdown_table(["file", "definitions", "bytes", "expcalc s", "us/statement",
+                           "MB/s", "peak MB"], lines)
+
+
+def markdown(rows, scaling, params, machine):
+    model, cpus, commit = machine
+    peer = "GiNaC (determinant_algo::laplace, then expand)" if params["peer"] else "none (GiNaC not installed)"
+    parts = [
+        "# Benchmark results",
+        "",
+        "Written by `bench/run_bench.py`; the same numbers are in `bench/results.csv`.",
+        "",
+        f"- Machine: {model or 'unknown CPU'}, {cpus} CPUs; commit {commit}.",
+        f"- Times are wall-clock seconds of whole processes, the median of "
+        f"{params['repeats']} runs, or a single run when one takes over 2 s.",
+        f"- Limits: {params['limit']:g} s per run of symexp and expcalc; GiNaC "
+        f"{params['peer_limit']:g} s, {params['peer_long_limit']:g} s on ladder160, grid5, "
+        "grid6 and blocks6x5. \"> limit\" means killed at the limit; \"(not run)\" means a "
+        "smaller case of the same family and setup already exceeded it.",
+        f"- Peak memory is the peak resident set size (GNU time / wait4); the smallest "
+        f"reading on this machine (/bin/true) is {params['floor_kb'] / 1024:.1f} MB.",
+        "- characters: the expression length symexp reports; chars/s = characters / symexp "
+        "time. expcalc MB/s = size of the .out file / expcalc time.",
+        f"- Peer: {peer}, run once per case on the same matrix; GiNaC chars is the length "
+        "of its expanded sum as printed. GiNaC/symexp is the ratio of the times.",
+        "- check: the determinant that expcalc computes from symexp's result file agrees "
+        "with the exact determinant of the numeric matrix (relative 1e-9).",
+        "- Setups (five-, four-, three-, two-node split as threshold/tolerance): " +
+        "; ".join(f"`{k}` " + " ".join(f"{t}/{r}" for t, r in v)
+                  for k, v in __import__("families").SETUPS.items()) + ".",
+        "",
+        "## Targets",
+        "",
+        targets_table(rows, scaling),
+        "",
+        "## All cases",
+        "",
+        main_table(rows),
+        "",
+        "## expcalc on long result files",
+        "",
+        "Result files written directly: 100 value lines, then statements of about 30 "
+        "characters each. \"old\" statements use the first value lines (the oldest "
+        "entries of the table), \"recent\" ones the two statements just before them. "
+        "us/statement is the time beyond that of the value lines alone, per statement.",
+        "",
+        scaling_table(scaling),
+        "",
+    ]
+    return "\n".join(parts)

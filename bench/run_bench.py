@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Benchmark runner: times symexp and expcalc as whole processes on the
+matrix families, beside GiNaC's expansion of the same determinants, and
+writes the table as Markdown and CSV.
+
+    bench/run_bench.py [--build DIR] [--limit S] [--peer-limit S] ...
+    bench/run_bench.py --smoke --symexp PATH --expcalc PATH --work DIR
+
+Each case runs under every setup.sym of families.SETUPS. A run that
+exceeds the time limit is killed and reported as "> limit"; within one
+family and setup the larger sizes are then not run at all. The peer runs
+once per case. Every determinant that expcalc prints is checked against the
+exact determinant of the numeric matrix.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import families  # noqa: E402
+import numeric  # noqa: E402
+import report  # noqa: E402
+import timing  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# expcalc prints the determinant alone, with all its digits.
+SETUP_CAL = "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\ndet;\n"
+LENGTH = re.compile(rb"Length of expression: (\d+) characters")
+DET_VALUE = re.compile(rb"det= *([-+0-9.eE]+)")
+
+
+@dataclass
+class Measure:
+    """Median of the runs of one program on one case, or why there is none."""
+    seconds: float = None
+    peak_kb: int = None
+    runs: int = 0
+    note: str = ""          # "> 20 s", "not run", "exit 1", ...
+    characters: int = None
+    extra: dict = field(default_factory=dict)
+
+
+@dataclass
+class Row:
+    case: families.Case
+    setup: str
+    symexp: Measure
+    expcalc: Measure
+    peer: Measure
+    out_bytes: int = None
+    check: str = ""
+
+
+def measure(argv, cwd, typed, limit, repeats, memory_mb=8192):
+    """Runs argv up to `repeats` times (once when a run takes over two
+    seconds) and keeps the median wall time and the largest peak memory."""
+    runs = []
+    for _ in range(repeats):
+        r = timing.run(argv, cwd, typed, limit=limit, memory_mb=memory_mb)
+        if r.timed_out:
+            return Measure(note=f"> {limit:g} s"), r
+        if r.status != 0:
+            memory = " (memory limit?)" if r.status >= 128 or b"bad_alloc" in r.console else ""
+            return Measure(note=f"exit {r.status}{memory}"), r
+        runs.append(r)
+        if r.seconds > 2:
+            break
+    m = Measure(statistics.median(x.seconds for x in runs),
+                max(x.peak_kb for x in runs), len(runs))
+    return m, runs[-1]
+
+
+def prepare(dir_, case, setup):
+    shutil.rmtree(dir_, ignore_errors=True)
+    os.makedirs(dir_)
+    with open(os.path.join(dir_, "case.mat"), "w", encoding="latin-1") as f:
+        f.write(case.mat_text())
+    with open(os.path.join(dir_, "setup.sym"), "w") as f:
+        f.write(families.setup_text(families.SETUPS[setup]))
+    with open(os.path.join(dir_, "setup.cal"), "w") as f:
+        f.write(SETUP_CAL)
+
+
+def exact_det(case):
+    entries, ideal = numeric.parse_mat(case.mat_text())
+    return None if ideal else numeric.determinant(entries)
+
+
+def run_case(args, case, setups, skip, work, peer):
+    """All rows of one case: symexp and expcalc per setup, the peer once."""
+    rows = []
+    expected = exact_det(case)
+    peer_m = Measure(note="no GiNaC") if not peer else None
+    for setup in setups:
+        d = os.path.join(work, f"{case.name}-{setup}")
+        prepare(d, case, setup)
+        key = (case.family, setup)
+        if key in skip:
+            rows.append(Row(case, setup, Measure(note=skip[key]), Measure(note="-"),
+                            None))
+            continue
+        sm, last = measure([args.symexp], d, b"case.mat\n", args.limit, args.repeats)
+        row = Row(case, setup, sm, Measure(note="-"), None)
+        if sm.seconds is None:
+            if sm.note.startswith(">"):
+                skip[key] = f"> {args.limit:g} s (not run)"
+        else:
+            m = LENGTH.search(last.console)
+            sm.characters = int(m.group(1)) if m else None
+            out = os.path.join(d, "case.out")
+            row.out_bytes = os.path.getsize(out)
+            em, er = measure([args.expcalc], d, b"case.out\n", args.limit, args.repeats)
+            row.expcalc = em
+            row.check = check(expected, er.console if em.seconds is not None else None)
+        rows.append(row)
+        shutil.rmtree(d, ignore_errors=True)
+    if peer_m is None:
+        peer_m = run_peer(args, case, peer, skip, work)
+    for row in rows:
+        row.peer = peer_m
+    return rows
+
+
+def check(expected, console):
+    if expected is None:
+        return "-"
+    if console is None:
+        return "no value"
+    m = DET_VALUE.search(console)
+    if not m:
+        return "no value"
+    return "ok" if numeric.close(float(m.group(1)), float(expected)) else "MISMATCH"
+
+
+def peer_limit(args, case):
+    return args.peer_long_limit if case.name in TARGET_LONG else args.peer_limit
+
+
+def run_peer(args, case, peer, skip, work):
+    key = (case.family, "peer")
+    if key in skip:
+        return Measure(note=skip[key])
+    d = os.path.join(work, f"{case.name}-peer")
+    prepare(d, case, "off")
+    limit = peer_limit(args, case)
+    m, last = measure([peer, "case.mat", "ginac.txt"], d, b"", limit, args.repeats,
+                      memory_mb=args.peer_memory_mb)
+    if m.seconds is None and m.note.startswith(">"):
+        skip[key] = f"> {limit:g} s (not run)"
+    elif m.seconds is None and "memory" in m.note:
+        skip[key] = "memory (not run)"
+    if m.seconds is not None:
+        found = re.search(rb"characters (\d+)", last.console)
+        m.characters = int(found.group(1)) if found else None
+    shutil.rmtree(d, ignore_errors=True)
+    return m
+
+
+def build_peer(build_dir):
+    """Compiles the GiNaC peer when GiNaC is installed; None otherwise."""
+    if shutil.which("pkg-config") is None:
+        return None
+    if subprocess.run(["pkg-config", "--exists", "ginac"]).returncode != 0:
+        return None
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "ginac"],
+                           capture_output=True, text=True).stdout.split()
+    exe = os.path.join(build_dir, "bench", "ginac_det")
+    os.makedirs(os.path.dirname(exe), exist_ok=True)
+    src = os.path.join(ROOT, "bench", "ginac_det.cc")
+    if not os.path.exists(exe) or os.path.getmtime(exe) < os.path.getmtime(src):
+        subprocess.run(["c++", "-O2", "-std=c++17", src, "-o", exe] + flags, check=True)
+    return exe
+
+
+# The cases whose GiNaC time the targets compare with 60 s.
+TARGET_LONG = {"ladder160", "grid5", "grid6", "blocks6x5"}
+
+
+def full_cases():
+    """The benchmark's families, each in ascending size."""
+    cases = [families.ladder(n) for n in (5, 10, 16, 20, 24, 40, 80, 120, 160, 167)]
+    cases += [families.grid(k) for k in range(3, 8)]
+    cases += [families.sparse(n, 1) for n in (10, 20, 30, 40)]
+    cases += [families.blocks(count, 5) for count in (2, 4, 6)]
+    cases += [families.dense(n) for n in range(4, 10)]
+    cases += families.examples(os.path.join(ROOT, "examples"))
+    return cases
+
+
+def run_expcalc_files(args, work, sizes):
+    """expcalc on the written result files of long_out: time, rate and time
+    per definition."""
+    import long_out
+    results = []
+    specs = [("values only", long_out.definitions(long_out.VALUES, "old"), long_out.VALUES)]
+    specs += [(f"{n} definitions, old", long_out.definitions(n, "old"), n) for n in sizes]
+    specs += [(f"{n} definitions, recent", long_out.definitions(n, "recent"), n)
+              for n in sizes]
+    products = sizes[-1] * 8
+    specs.append((f"one expression, {products} products",
+                  long_out.one_expression(products), long_out.VALUES + 1))
+    for label, text, count in specs:
+        d = os.path.join(work, "long-out")
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+        with open(os.path.join(d, "case.out"), "w", newline="") as f:
+            f.write(text)
+        with open(os.path.join(d, "setup.cal"), "w") as f:
+            f.write("[precision]\n5\n[notation]\n0\n[lastcount]\n1\n[list]\n;\n")
+        m, _ = measure([args.expcalc], d, b"case.out\n", args.limit, args.repeats)
+        results.append((label, count, len(text.encode()), m))
+        shutil.rmtree(d, ignore_errors=True)
+    return results
+
+
+def machine_notes():
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "")
+    except OSError:
+        pass
+    commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"],
+                            capture_output=True, text=True).stdout.strip()
+    return model, os.cpu_count(), commit
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    p.add_argument("--symexp")
+    p.add_argument("--expcalc")
+    p.add_argument("--work", help="scratch directory (default BUILD/bench-work)")
+    p.add_argument("--limit", type=float, default=20, help="seconds per run of symexp or expcalc")
+    p.add_argument("--peer-limit", type=float, default=20, help="seconds per GiNaC run")
+    p.add_argument("--peer-long-limit", type=float, default=70,
+                   help="seconds per GiNaC run on the cases that the targets compare with 60 s")
+    p.add_argument("--peer-memory-mb", type=int, default=8192)
+    p.add_argument("--repeats", type=int, default=3)
+    p.add_argument("--only", help="regular expression: run only the cases it finds")
+    p.add_argument("--setups", default=",".join(families.SETUPS))
+    p.add_argument("--no-peer", action="store_true")
+    p.add_argument("--markdown", default=os.path.join(ROOT, "bench", "RESULTS.md"))
+    p.add_argument("--csv", default=os.path.join(ROOT, "bench", "results.csv"))
+    p.add_argument("--smoke", action="store_true",
+                   help="one tiny case, one run, no peer; results into the work directory")
+    args = p.parse_args(argv)
+    args.symexp = args.symexp or os.path.join(args.build, "symexp", "symexp")
+    args.expcalc = args.expcalc or os.path.join(args.build, "expcalc", "expcalc")
+    args.work = os.path.abspath(args.work or os.path.join(args.build, "bench-work"))
+    if args.smoke:
+        args.limit, args.repeats, args.no_peer = 10, 1, True
+        args.setups, args.only = "two", "^ladder5$"
+        args.markdown = os.path.join(args.work, "RESULTS.md")
+        args.csv = os.path.join(args.work, "results.csv")
+    return args
+
+
+def main(argv):
+    args = parse_args(argv)
+    os.makedirs(args.work, exist_ok=True)
+    peer = None if args.no_peer else build_peer(args.build)
+    cases = full_cases()
+    if args.only:
+        cases = [c for c in cases if re.search(args.only, c.name)]
+    setups = args.setups.split(",")
+    rows, skip = [], {}
+    for case in cases:
+        case_rows = run_case(args, case, setups, skip, args.work, peer)
+        for r in case_rows:
+            f = report.row_fields(r)
+            print(f"{f['case']:>12} {f['setup']:>5}  symexp {f['symexp_s']:>10}  "
+                  f"expcalc {f['expcalc_s']:>8}  GiNaC {f['ginac_s']:>10}  "
+                  f"ratio {f['ginac_over_symexp']:>7}  {f['check']}", flush=True)
+        rows += case_rows
+    sizes = [200, 400] if args.smoke else [1000, 4000, 16000, 32000]
+    scaling = run_expcalc_files(args, args.work, sizes)
+    report.write_csv(args.csv, rows)
+    params = dict(limit=args.limit, peer_limit=args.peer_limit,
+                  peer_long_limit=args.peer_long_limit, repeats=args.repeats,
+                  peer=bool(peer), floor_kb=timing.memory_floor_kb(os.path.join(args.work, "floor")))
+    with open(args.markdown, "w") as f:
+        f.write(report.markdown(rows, scaling, params, machine_notes()))
+    bad = [r for r in rows if r.check not in ("ok", "-") or
+           (r.symexp.seconds is None and not r.symexp.note.startswith(">"))]
+    bad += [s for s in scaling if s[3].seconds is None]
+    for r in bad:
+        print("FAILED:", r if isinstance(r, tuple) else (r.case.name, r.setup, r.symexp.note, r.check))
+    shutil.rmtree(os.path.join(args.work, "floor"), ignore_errors=True)
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
