@@ -104,6 +104,9 @@ struct Pattern {
   int n;
   std::vector<std::vector<int>> count;
   std::vector<std::pair<int, int>> ideals;
+  // Column of each row along a permutation that the pattern is meant to
+  // hold (the diagonal of the structured families); empty when there is none.
+  std::vector<int> transversal;
 
   explicit Pattern(int size) : n(size), count(size, std::vector<int>(size)) {}
 
@@ -121,8 +124,16 @@ struct Pattern {
   }
 };
 
+// Random positions, mostly around a random permutation so that most of the
+// matrices are not singular by their structure alone.
 void fill_sparse(Pattern& p, Rng& rng) {
-  const double per_row = std::uniform_real_distribution<double>(1.0, 3.2)(rng);
+  if (chance(rng, 0.75)) {
+    p.transversal.resize(p.n);
+    std::iota(p.transversal.begin(), p.transversal.end(), 0);
+    std::shuffle(p.transversal.begin(), p.transversal.end(), rng);
+    for (int i = 0; i < p.n; ++i) p.count[i][p.transversal[i]] = 1;
+  }
+  const double per_row = std::uniform_real_distribution<double>(1.0, 3.0)(rng);
   const double density = std::min(1.0, per_row / p.n);
   for (int i = 0; i < p.n; ++i)
     for (int j = 0; j < p.n; ++j)
@@ -192,11 +203,17 @@ int draw_size(Family family, Rng& rng, int* grid_width) {
   }
 }
 
+// Ideal entries, mostly on distinct rows along the transversal (where their
+// product has a non-zero coefficient), else anywhere.
 void add_ideals(Pattern& p, Rng& rng) {
   if (!chance(rng, 0.3)) return;
+  std::vector<int> rows(p.n);
+  std::iota(rows.begin(), rows.end(), 0);
+  std::shuffle(rows.begin(), rows.end(), rng);
+  const bool along = !p.transversal.empty() && chance(rng, 0.75);
   for (int k = uniform(rng, 1, std::min(3, p.n)); k > 0; --k) {
-    int i = uniform(rng, 0, p.n - 1);
-    int j = uniform(rng, 0, p.n - 1);
+    int i = along ? rows[k - 1] : uniform(rng, 0, p.n - 1);
+    int j = along ? p.transversal[i] : uniform(rng, 0, p.n - 1);
     if (!chance(rng, 0.2)) p.count[i][j] = 0;  // mostly a position of its own
     p.ideals.emplace_back(i, j);
   }
@@ -221,12 +238,20 @@ void relabel(Pattern& p, Rng& rng) {
   for (int i = 0; i < p.n; ++i)
     for (int j = 0; j < p.n; ++j) moved.count[to[i]][to[j]] = p.count[i][j];
   for (auto [i, j] : p.ideals) moved.ideals.emplace_back(to[i], to[j]);
+  if (!p.transversal.empty()) {
+    moved.transversal.resize(p.n);
+    for (int i = 0; i < p.n; ++i) moved.transversal[to[i]] = to[p.transversal[i]];
+  }
   p = moved;
 }
 
 Pattern draw_pattern(Family family, Rng& rng) {
   int width = 1;
   Pattern p(draw_size(family, rng, &width));
+  if (family != Family::kSparse) {
+    p.transversal.resize(p.n);
+    std::iota(p.transversal.begin(), p.transversal.end(), 0);
+  }
   switch (family) {
     case Family::kSparse: fill_sparse(p, rng); break;
     case Family::kBlocks: fill_blocks(p, rng); break;
