@@ -4,9 +4,11 @@
 // of the splits at two to five nodes.
 //
 // SYMEXP_E2E_CASES sets the number of cases per family (default 64) and
-// SYMEXP_E2E_SEED the seed they are drawn from, for longer runs by hand.
+// SYMEXP_E2E_SEED the seed they are drawn from, for longer runs by hand;
+// SYMEXP_E2E_ONLY=k runs case k of each family alone, to repeat a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -66,22 +68,12 @@ struct Reference {
 };
 
 Reference solve(const LinearSystem& s) {
-  e2e::Matrix a(s.n, std::vector<long double>(s.n));
-  std::vector<std::pair<int, int>> ideals;
-  for (const e2e::MatrixEntry& e : s.entries) {
-    if (e.ideal) ideals.emplace_back(e.row, e.col);
-    else a[e.row][e.col] += e.value;
-  }
   Reference ref;
-  ref.det = e2e::ideal_coefficient(a, ideals);
+  e2e::Coefficients det = e2e::determinant_matrix(s);
+  ref.det = e2e::ideal_coefficient(det.a, det.ideals);
   for (int col : s.unknowns) {
-    e2e::Matrix m = a;
-    for (auto& row : m) row[col] = 0;
-    for (const e2e::RhsItem& r : s.rhs) m[r.row][col] += r.value;
-    std::vector<std::pair<int, int>> kept;
-    for (auto ij : ideals)
-      if (ij.second != col) kept.push_back(ij);
-    ref.numerator[col] = e2e::ideal_coefficient(m, kept);
+    e2e::Coefficients num = e2e::numerator_matrix(s, col);
+    ref.numerator[col] = e2e::ideal_coefficient(num.a, num.ideals);
   }
   return ref;
 }
@@ -179,11 +171,13 @@ TEST_P(RandomSystems, ValuesMatchNumericSolution) {
   if (!fs::exists(SYMEXP_BIN) || !fs::exists(EXPCALC_BIN))
     GTEST_SKIP() << "symexp or expcalc not built";
   const auto [family, shard] = GetParam();
-  const long cases = env_number("SYMEXP_E2E_CASES", 64);
   const std::uint64_t seed = env_number("SYMEXP_E2E_SEED", 1);
+  const long only = env_number("SYMEXP_E2E_ONLY", -1);
+  const long cases = std::max(env_number("SYMEXP_E2E_CASES", 64), only + 1);
   int failures = 0;
   for (long index = shard; index < cases && failures < kFailuresShown;
        index += kShards) {
+    if (only >= 0 && index != only) continue;
     const std::uint64_t case_seed =
         mix(mix(seed) ^ mix(static_cast<std::uint64_t>(family) << 32 ^ index));
     const LinearSystem s = e2e::make_system(family, case_seed);
@@ -201,7 +195,8 @@ TEST_P(RandomSystems, ValuesMatchNumericSolution) {
     }
     if (report.empty()) continue;
     ADD_FAILURE() << e2e::family_name(family) << " case " << index
-                  << " (SYMEXP_E2E_SEED=" << seed << ")\n"
+                  << " (SYMEXP_E2E_SEED=" << seed << " SYMEXP_E2E_ONLY=" << index
+                  << ")\n"
                   << report << "case.mat:\n" << mat;
     ++failures;
   }

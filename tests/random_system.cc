@@ -329,21 +329,11 @@ LinearSystem draw_system(Family family, Rng& rng) {
 // Number of products in the determinant and in the largest numerator,
 // counted over the positions that hold an entry.
 double terms(const LinearSystem& s) {
-  Matrix shape(s.n, std::vector<long double>(s.n));
-  std::vector<std::pair<int, int>> ideals;
-  for (const MatrixEntry& e : s.entries) {
-    if (e.ideal) ideals.emplace_back(e.row, e.col);
-    else shape[e.row][e.col] = 1;
-  }
-  double most = ideal_coefficient(shape, ideals).terms;
+  Coefficients det = determinant_matrix(s, true);
+  double most = ideal_coefficient(det.a, det.ideals).terms;
   for (int col : s.unknowns) {
-    Matrix m = shape;
-    for (auto& row : m) row[col] = 0;
-    for (const RhsItem& r : s.rhs) m[r.row][col] = 1;
-    std::vector<std::pair<int, int>> kept;
-    for (auto ij : ideals)
-      if (ij.second != col) kept.push_back(ij);
-    most = std::max(most, ideal_coefficient(m, kept).terms);
+    Coefficients num = numerator_matrix(s, col, true);
+    most = std::max(most, ideal_coefficient(num.a, num.ideals).terms);
   }
   return most;
 }
@@ -429,6 +419,24 @@ const char* family_name(Family family) {
 }
 
 std::string unknown_name(int col) { return "x" + std::to_string(col + 1); }
+
+Coefficients determinant_matrix(const LinearSystem& s, bool shape) {
+  Coefficients c{Matrix(s.n, std::vector<long double>(s.n)), {}};
+  for (const MatrixEntry& e : s.entries) {
+    if (e.ideal) c.ideals.emplace_back(e.row, e.col);
+    else c.a[e.row][e.col] = shape ? 1 : c.a[e.row][e.col] + e.value;
+  }
+  return c;
+}
+
+Coefficients numerator_matrix(const LinearSystem& s, int col, bool shape) {
+  Coefficients c = determinant_matrix(s, shape);
+  for (auto& row : c.a) row[col] = 0;
+  for (const RhsItem& r : s.rhs)
+    c.a[r.row][col] = shape ? 1 : c.a[r.row][col] + r.value;
+  std::erase_if(c.ideals, [col](auto ij) { return ij.second == col; });
+  return c;
+}
 
 LinearSystem make_system(Family family, std::uint64_t seed, double max_terms) {
   Rng rng(seed);

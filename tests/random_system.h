@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/oracle.h"
 
 namespace e2e {
 
@@ -50,6 +53,18 @@ LinearSystem make_system(Family family, std::uint64_t seed,
 // syntax drawn at random: letter case of the kinds, separators, tokens left
 // out where the carried fields supply them, comments, line ends.
 std::string mat_text(const LinearSystem& system, std::uint64_t seed);
+
+// A matrix of the system with its ideal positions: the values summed per
+// position, or with `shape` a 1 wherever an entry stands.
+struct Coefficients {
+  Matrix a;
+  std::vector<std::pair<int, int>> ideals;
+};
+Coefficients determinant_matrix(const LinearSystem& system, bool shape = false);
+// The numerator of Cramer's rule for column `col`: that column replaced by
+// the right-hand side, its ideal entries gone with it.
+Coefficients numerator_matrix(const LinearSystem& system, int col,
+                              bool shape = false);
 
 // The name under which the unknown of 0-based column `col` is printed.
 std::string unknown_name(int col);
