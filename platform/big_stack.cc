@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -10,6 +11,30 @@ namespace {
 // What is kept free below the deepest frame allowed: enough for the library
 // calls and the unwinding that follow the check.
 constexpr std::size_t kMargin = std::size_t{1} << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// How much of the stack a run may fill. AddressSanitizer cleans up after an
+// exception only when less than 64 MiB of stack lie between the throw and
+// the top; beyond that it leaves the unwound frames marked and reports
+// errors that are not there. Under it the guard stops the recursion before.
+#ifdef PLATFORM_ADDRESS_SANITIZER
+constexpr std::size_t kMostUsable = std::size_t{60} << 20;
+#else
+constexpr std::size_t kMostUsable = ~std::size_t{0};
+#endif
+
+// The frame of the caller, on the thread's own stack also where a sanitizer
+// keeps local variables elsewhere.
+inline std::uintptr_t frame_address() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
 
 // The lowest stack address the current run may reach; 0 when unknown.
 thread_local std::uintptr_t stack_floor = 0;
@@ -22,9 +47,8 @@ struct Job {
 
 void* trampoline(void* arg) {
   Job* job = static_cast<Job*>(arg);
-  char here;
-  std::uintptr_t top = reinterpret_cast<std::uintptr_t>(&here);
-  stack_floor = top - job->stack_bytes + kMargin;
+  std::uintptr_t top = frame_address();
+  stack_floor = top - std::min(job->stack_bytes, kMostUsable) + kMargin;
   job->result = (*job->body)();
   return nullptr;
 }
@@ -46,8 +70,7 @@ int run_with_stack(std::size_t stack_bytes, const std::function<int()>& body) {
 }
 
 bool stack_nearly_full() {
-  char here;
-  return stack_floor != 0 && reinterpret_cast<std::uintptr_t>(&here) < stack_floor;
+  return stack_floor != 0 && frame_address() < stack_floor;
 }
 
 }  // namespace platform

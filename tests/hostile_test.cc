@@ -49,7 +49,7 @@ std::size_t guarded_depth() {
 }
 
 TEST(StackGuard, DeepRecursionStopsAndTheStackServesAgain) {
-  constexpr std::size_t kStack = std::size_t{512} << 20;
+  constexpr std::size_t kStack = std::size_t{128} << 20;
   std::size_t first = 0, second = 0;
   platform::run_with_stack(kStack, [&] {
     first = guarded_depth<200>();
