@@ -1,6 +1,7 @@
 #include "expcalc/prompt.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/fatal.h"
@@ -43,10 +44,12 @@ void ask_retry(std::ostream& console) {
   }
 }
 
+// True when the two names reach the same file: the system reads a name only
+// up to a NUL byte, and links give one file several names.
 bool same_file(const std::string& a, const std::string& b) {
-  if (a == b) return true;
+  if (std::string_view(a.c_str()) == std::string_view(b.c_str())) return true;
   std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+  return std::filesystem::equivalent(a.c_str(), b.c_str(), ec);
 }
 
 // Creates the result file empty and opens it for reading and writing.
@@ -83,6 +86,12 @@ void open_files(Files& files, std::ostream& console) {
     if (same_file(input, output)) {
       console << "\n            " << input
               << " would be its own result file: give the name of an .out file\n";
+      continue;
+    }
+    // Nor may it empty the settings, which are read after the evaluation.
+    if (same_file(output, "setup.cal")) {
+      console << "\n            " << output
+              << " would overwrite setup.cal: give the name of an .out file\n";
       continue;
     }
     if (!create_result(files, output)) {

@@ -1,6 +1,7 @@
 #include "symexp/driver/analyzer.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "platform/clock.h"
@@ -79,6 +80,14 @@ bool ask_retry() {
   }
 }
 
+// True when the two names reach the same file: the system reads a name only
+// up to a NUL byte, and links give one file several names.
+bool same_file(const std::string& a, const std::string& b) {
+  if (std::string_view(a.c_str()) == std::string_view(b.c_str())) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a.c_str(), b.c_str(), ec);
+}
+
 OpenFiles open_files() {
   for (;;) {
     std::printf("\n                Enter file name                 ");
@@ -93,9 +102,15 @@ OpenFiles open_files() {
     } else {
       result = result_file_name(typed);
     }
-    // A result file of the same name would empty the matrix file.
-    if (result == files.matrix_name) {
+    // Creating the result file empties it: it must be neither the matrix
+    // file nor the settings file.
+    if (same_file(result, files.matrix_name)) {
       std::printf("\n            The result file %s would overwrite the matrix file!\n",
+                  result.c_str());
+      continue;
+    }
+    if (same_file(result, "setup.sym")) {
+      std::printf("\n            The result file %s would overwrite setup.sym!\n",
                   result.c_str());
       continue;
     }
