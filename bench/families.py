@@ -173,7 +173,8 @@ def examples(directory):
         if file.endswith(".mat"):
             with open(os.path.join(directory, file), encoding="latin-1") as f:
                 text = f.read()
-            name = "example-" + file[:-4]
+            stem = file[:-4]
+            name = stem if stem.startswith("example") else "example-" + stem
             cases.append(Case(name, "example", 0, 0, text=text))
     return cases
 

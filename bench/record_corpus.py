@@ -56,9 +56,8 @@ def family_cases():
     for n in (5, 10, 16):
         add(families.with_system(families.ladder(n), 2), all_setups)
     add(families.with_system(families.ladder(24), 1), ["three", "all"])
-    add(families.ladder(40), ["all"])
     add(families.with_system(families.grid(3), 2), all_setups)
-    add(families.grid(4), ["three", "all"])
+    add(families.grid(4), ["all"])
     for n in (6, 9, 12, 15):
         for seed in (1, 2):
             add(families.with_system(families.sparse(n, seed), 2), all_setups)

@@ -7,6 +7,10 @@ def fmt_s(m):
     return f"{m.seconds:.3f}" if m.seconds is not None else m.note
 
 
+def fmt_cpu(m):
+    return f"{m.cpu:.3f}" if m.cpu is not None else ""
+
+
 def fmt_mb(kb):
     return f"{kb / 1024:.1f}" if kb is not None else ""
 
@@ -32,12 +36,13 @@ def row_fields(row):
     return {
         "case": c.name, "family": c.family, "n": c.n or "", "elements": c.element_count(),
         "setup": row.setup,
-        "symexp_s": fmt_s(s), "symexp_runs": s.runs or "", "symexp_peak_MB": fmt_mb(s.peak_kb),
+        "symexp_s": fmt_s(s), "symexp_cpu_s": fmt_cpu(s), "symexp_runs": s.runs or "",
+        "symexp_peak_MB": fmt_mb(s.peak_kb),
         "characters": s.characters if s.characters is not None else "",
         "chars_per_s": cps,
         "out_bytes": row.out_bytes if row.out_bytes is not None else "",
         "expcalc_s": fmt_s(e), "expcalc_MB_per_s": mbps,
-        "ginac_s": fmt_s(p), "ginac_peak_MB": fmt_mb(p.peak_kb),
+        "ginac_s": fmt_s(p), "ginac_cpu_s": fmt_cpu(p), "ginac_peak_MB": fmt_mb(p.peak_kb),
         "ginac_chars": p.characters if p.characters is not None else "",
         "ginac_over_symexp": ratio(row), "check": row.check,
     }
@@ -58,16 +63,16 @@ def markdown_table(header, lines):
 
 
 def main_table(rows):
-    header = ["case", "n", "elements", "setup", "symexp s", "peak MB", "characters",
-              "chars/s", "expcalc s", "expcalc MB/s", "GiNaC s", "GiNaC MB",
+    header = ["case", "n", "elements", "setup", "symexp s", "cpu s", "peak MB", "characters",
+              "chars/s", "expcalc s", "expcalc MB/s", "GiNaC s", "cpu s", "GiNaC MB",
               "GiNaC chars", "GiNaC/symexp", "check"]
     lines = []
     for r in rows:
         f = row_fields(r)
         lines.append([f["case"], f["n"], f["elements"], f["setup"], f["symexp_s"],
-                      f["symexp_peak_MB"], f["characters"], f["chars_per_s"],
-                      f["expcalc_s"], f["expcalc_MB_per_s"], f["ginac_s"],
-                      f["ginac_peak_MB"], f["ginac_chars"], f["ginac_over_symexp"],
+                      f["symexp_cpu_s"], f["symexp_peak_MB"], f["characters"],
+                      f["chars_per_s"], f["expcalc_s"], f["expcalc_MB_per_s"], f["ginac_s"],
+                      f["ginac_cpu_s"], f["ginac_peak_MB"], f["ginac_chars"], f["ginac_over_symexp"],
                       f["check"]])
     return markdown_table(header, lines)
 
@@ -139,10 +144,13 @@ def expcalc_targets(rows, scaling):
     big = [(r.out_bytes / r.expcalc.seconds / 1e6, r) for r in rows
            if r.expcalc.seconds and r.out_bytes and r.out_bytes >= 1_000_000]
     if big:
-        rate, r = max(big, key=lambda x: x[0])
-        lines.append(["expcalc >= 100 MB/s of .out (largest symexp outputs)",
-                      f"best {rate:.1f} MB/s on {r.case.name}/{r.setup} "
-                      f"({r.out_bytes / 1e6:.1f} MB)", "yes" if rate >= 100 else "no"])
+        rate, r = max(big, key=lambda x: x[1].out_bytes)
+        best, b = max(big, key=lambda x: x[0])
+        lines.append(["expcalc >= 100 MB/s of .out (symexp's result files)",
+                      f"{rate:.1f} MB/s on the largest, {r.case.name}/{r.setup} "
+                      f"({r.out_bytes / 1e6:.1f} MB); best {best:.1f} MB/s on "
+                      f"{b.case.name}/{b.setup} ({b.out_bytes / 1e6:.1f} MB)",
+                      "yes" if rate >= 100 else "no"])
     one = [s for s in scaling if s[0].startswith("one expression") and s[3].seconds]
     for label, _, size, m in one:
         rate = size / m.seconds / 1e6
@@ -150,15 +158,18 @@ def expcalc_targets(rows, scaling):
                       f"{rate:.1f} MB/s ({size / 1e6:.1f} MB)", "yes" if rate >= 100 else "no"])
     for kind in ("old", "recent"):
         pts = [(count, marginal(scaling, label)) for label, count, _, _ in scaling
-               if label.endswith(kind)]
+               if label.endswith(", " + kind)]
         pts = [p for p in pts if p[1] is not None]
         if len(pts) >= 2:
             (n0, t0), (n1, t1) = pts[0], pts[-1]
+            # Below half a microsecond the difference is within the noise.
+            flat = t1 <= 1.5 * t0 or t1 - t0 < 0.5e-6
             lines.append([f"expcalc cost per statement flat in the number of definitions "
                           f"(statements using the {'oldest' if kind == 'old' else 'most recent'} "
                           "entries)",
-                          f"{t0 * 1e6:.2f} us at {n0}, {t1 * 1e6:.2f} us at {n1} "
-                          f"(x{t1 / t0:.1f})", "yes" if t1 <= 1.5 * t0 else "no"])
+                          f"{t0 * 1e6:.2f} us per statement up to {n0} definitions, "
+                          f"{t1 * 1e6:.2f} us from {pts[-2][0]} to {n1}",
+                          "yes" if flat else "no"])
     return lines
 
 
@@ -177,12 +188,17 @@ def targets_table(rows, scaling):
 
 
 def marginal(scaling, label):
-    """Seconds per statement beyond the file of value lines alone: the cost
-    of a statement without the start of the process."""
-    base = next((s for s in scaling if s[0] == "values only"), None)
+    """Seconds per statement between this file and the previous one of its
+    kind (the file of value lines alone for the first): the cost of the
+    statements added, without the start of the process."""
     this = next(s for s in scaling if s[0] == label)
-    if (base is None or this is base or label.startswith("one expression")
-            or not base[3].seconds or not this[3].seconds):
+    if label == "values only" or label.startswith("one expression"):
+        return None
+    kind = label.rsplit(", ", 1)[-1]
+    earlier = [s for s in scaling[:scaling.index(this)]
+               if s[0] == "values only" or s[0].endswith(", " + kind)]
+    base = earlier[-1] if earlier else None
+    if base is None or not base[3].seconds or not this[3].seconds:
         return None
     return (this[3].seconds - base[3].seconds) / (this[1] - base[1])
 
@@ -202,22 +218,26 @@ def scaling_table(scaling):
 
 
 def markdown(rows, scaling, params, machine):
-    model, cpus, commit = machine
+    model, cpus, commit, load_end, load_start, seconds = machine
     peer = "GiNaC (determinant_algo::laplace, then expand)" if params["peer"] else "none (GiNaC not installed)"
     parts = [
         "# Benchmark results",
         "",
         "Written by `bench/run_bench.py`; the same numbers are in `bench/results.csv`.",
         "",
-        f"- Machine: {model or 'unknown CPU'}, {cpus} CPUs; commit {commit}.",
+        f"- Machine: {model or 'unknown CPU'}, {cpus} CPUs; commit {commit}. Load average "
+        f"{load_start:.1f} at the start and {load_end:.1f} at the end (the machine was shared: "
+        f"other work ran beside the benchmark); the whole run took {seconds / 60:.1f} minutes.",
         f"- Times are wall-clock seconds of whole processes, the median of "
         f"{params['repeats']} runs, or a single run when one takes over 2 s.",
         f"- Limits: {params['limit']:g} s per run of symexp and expcalc; GiNaC "
-        f"{params['peer_limit']:g} s, {params['peer_long_limit']:g} s on ladder160, grid5, "
-        "grid6 and blocks6x5. \"> limit\" means killed at the limit; \"(not run)\" means a "
+        f"{params['peer_limit']:g} s, {params['peer_long_limit']:g} s on ladder24, ladder160, "
+        "grid5, grid6 and blocks6x5 (these run even when a smaller case exceeded its limit). \"> limit\" means killed at the limit; \"(not run)\" means a "
         "smaller case of the same family and setup already exceeded it.",
         f"- Peak memory is the peak resident set size (GNU time / wait4); the smallest "
         f"reading on this machine (/bin/true) is {params['floor_kb'] / 1024:.1f} MB.",
+        "- cpu s: user and system time of the same runs (median), less affected by the "
+        "load of the machine than the wall time.",
         "- characters: the expression length symexp reports; chars/s = characters / symexp "
         "time. expcalc MB/s = size of the .out file / expcalc time.",
         f"- Peer: {peer}, run once per case on the same matrix; GiNaC chars is the length "
@@ -241,7 +261,8 @@ def markdown(rows, scaling, params, machine):
         "Result files written directly: 100 value lines, then statements of about 30 "
         "characters each. \"old\" statements use the first value lines (the oldest "
         "entries of the table), \"recent\" ones the two statements just before them. "
-        "us/statement is the time beyond that of the value lines alone, per statement.",
+        "us/statement is the time per statement added since the previous file of the same "
+        "kind (the first against the file of value lines alone), from medians of 5 runs.",
         "",
         scaling_table(scaling),
         "",

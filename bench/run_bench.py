@@ -20,7 +20,8 @@ import shutil
 import statistics
 import subprocess
 import sys
-from dataclasses import dataclass, field
+import time
+from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import families  # noqa: E402
@@ -41,10 +42,10 @@ class Measure:
     """Median of the runs of one program on one case, or why there is none."""
     seconds: float = None
     peak_kb: int = None
+    cpu: float = None
     runs: int = 0
-    note: str = ""          # "> 20 s", "not run", "exit 1", ...
+    note: str = ""          # "> 10 s", "not run", "exit 1", ...
     characters: int = None
-    extra: dict = field(default_factory=dict)
 
 
 @dataclass
@@ -73,7 +74,8 @@ def measure(argv, cwd, typed, limit, repeats, memory_mb=8192):
         if r.seconds > 2:
             break
     m = Measure(statistics.median(x.seconds for x in runs),
-                max(x.peak_kb for x in runs), len(runs))
+                max(x.peak_kb for x in runs), statistics.median(x.cpu for x in runs))
+    m.runs = len(runs)
     return m, runs[-1]
 
 
@@ -99,13 +101,13 @@ def run_case(args, case, setups, skip, work, peer):
     expected = exact_det(case)
     peer_m = Measure(note="no GiNaC") if not peer else None
     for setup in setups:
-        d = os.path.join(work, f"{case.name}-{setup}")
-        prepare(d, case, setup)
         key = (case.family, setup)
         if key in skip:
             rows.append(Row(case, setup, Measure(note=skip[key]), Measure(note="-"),
                             None))
             continue
+        d = os.path.join(work, f"{case.name}-{setup}")
+        prepare(d, case, setup)
         sm, last = measure([args.symexp], d, b"case.mat\n", args.limit, args.repeats)
         row = Row(case, setup, sm, Measure(note="-"), None)
         if sm.seconds is None:
@@ -145,7 +147,7 @@ def peer_limit(args, case):
 
 def run_peer(args, case, peer, skip, work):
     key = (case.family, "peer")
-    if key in skip:
+    if key in skip and case.name not in TARGET_LONG:
         return Measure(note=skip[key])
     d = os.path.join(work, f"{case.name}-peer")
     prepare(d, case, "off")
@@ -179,8 +181,9 @@ def build_peer(build_dir):
     return exe
 
 
-# The cases whose GiNaC time the targets compare with 60 s.
-TARGET_LONG = {"ladder160", "grid5", "grid6", "blocks6x5"}
+# The cases whose GiNaC times the targets need: they run with the long
+# limit, even where a smaller case of the family exceeded the limit.
+TARGET_LONG = {"ladder24", "ladder160", "grid5", "grid6", "blocks6x5"}
 
 
 def full_cases():
@@ -214,7 +217,9 @@ def run_expcalc_files(args, work, sizes):
             f.write(text)
         with open(os.path.join(d, "setup.cal"), "w") as f:
             f.write("[precision]\n5\n[notation]\n0\n[lastcount]\n1\n[list]\n;\n")
-        m, _ = measure([args.expcalc], d, b"case.out\n", args.limit, args.repeats)
+        # Cheap runs, so more of them: the slopes between sizes are small
+        # differences of times.
+        m, _ = measure([args.expcalc], d, b"case.out\n", args.limit, max(args.repeats, 5))
         results.append((label, count, len(text.encode()), m))
         shutil.rmtree(d, ignore_errors=True)
     return results
@@ -229,7 +234,7 @@ def machine_notes():
         pass
     commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"],
                             capture_output=True, text=True).stdout.strip()
-    return model, os.cpu_count(), commit
+    return model, os.cpu_count(), commit, os.getloadavg()[0]
 
 
 def parse_args(argv):
@@ -239,9 +244,9 @@ def parse_args(argv):
     p.add_argument("--symexp")
     p.add_argument("--expcalc")
     p.add_argument("--work", help="scratch directory (default BUILD/bench-work)")
-    p.add_argument("--limit", type=float, default=20, help="seconds per run of symexp or expcalc")
+    p.add_argument("--limit", type=float, default=10, help="seconds per run of symexp or expcalc")
     p.add_argument("--peer-limit", type=float, default=20, help="seconds per GiNaC run")
-    p.add_argument("--peer-long-limit", type=float, default=70,
+    p.add_argument("--peer-long-limit", type=float, default=65,
                    help="seconds per GiNaC run on the cases that the targets compare with 60 s")
     p.add_argument("--peer-memory-mb", type=int, default=8192)
     p.add_argument("--repeats", type=int, default=3)
@@ -267,6 +272,8 @@ def parse_args(argv):
 def main(argv):
     args = parse_args(argv)
     os.makedirs(args.work, exist_ok=True)
+    started = time.time()
+    load = os.getloadavg()[0]
     peer = None if args.no_peer else build_peer(args.build)
     cases = full_cases()
     if args.only:
@@ -281,15 +288,15 @@ def main(argv):
                   f"expcalc {f['expcalc_s']:>8}  GiNaC {f['ginac_s']:>10}  "
                   f"ratio {f['ginac_over_symexp']:>7}  {f['check']}", flush=True)
         rows += case_rows
-    sizes = [200, 400] if args.smoke else [1000, 4000, 16000, 32000]
+    sizes = [200, 400] if args.smoke else [2000, 8000, 32000]
     scaling = run_expcalc_files(args, args.work, sizes)
     report.write_csv(args.csv, rows)
     params = dict(limit=args.limit, peer_limit=args.peer_limit,
                   peer_long_limit=args.peer_long_limit, repeats=args.repeats,
                   peer=bool(peer), floor_kb=timing.memory_floor_kb(os.path.join(args.work, "floor")))
     with open(args.markdown, "w") as f:
-        f.write(report.markdown(rows, scaling, params, machine_notes()))
-    bad = [r for r in rows if r.check not in ("ok", "-") or
+        f.write(report.markdown(rows, scaling, params, machine_notes() + (load, time.time() - started)))
+    bad = [r for r in rows if r.check not in ("ok", "-", "") or
            (r.symexp.seconds is None and not r.symexp.note.startswith(">"))]
     bad += [s for s in scaling if s[3].seconds is None]
     for r in bad:

@@ -22,6 +22,7 @@ GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 class Run:
     status: int          # exit status, or 128 + signal number
     seconds: float       # wall time
+    cpu: float           # user and system time of the process and its children
     peak_kb: int         # peak resident set size
     timed_out: bool
     console: bytes
@@ -84,7 +85,8 @@ def run(argv, cwd, typed=b"", limit=60.0, memory_mb=8192):
         os.remove(usage_path)
     os.remove(console_path)
     os.remove(stdin_path)
-    return Run(status, seconds, peak_kb, fired.is_set(), console)
+    cpu = usage.ru_utime + usage.ru_stime
+    return Run(status, seconds, cpu, peak_kb, fired.is_set(), console)
 
 
 def memory_floor_kb(scratch):
