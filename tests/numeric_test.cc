@@ -31,9 +31,15 @@ using e2e::LinearSystem;
 
 constexpr int kShards = 8;        // ctest runs the shards side by side
 constexpr int kFailuresShown = 3;  // per shard, then the shard stops
-// Tolerance relative to the size of the products summed: the factored
-// formulas may add and take away terms, whose rounding then remains.
+// Tolerance: relative to the sum of the products' sizes, plus a little of
+// the bound on any product of one entry per row or column, since the
+// factored formulas may add and take away terms whose rounding remains.
 constexpr long double kRelative = 1e-10L;
+constexpr long double kRounding = 1e-14L;
+
+long double tolerance(const e2e::Determinant& d) {
+  return kRelative * d.scale + kRounding * d.bound;
+}
 
 struct SplitSettings {
   const char* name;
@@ -133,9 +139,9 @@ std::string check_case(const LinearSystem& s, const std::string& mat,
   std::string problems;
   long double det = 0;
   if (!parse_value(printed["det"], &det)) return "no value printed for det";
-  if (!(std::fabs(det - ref.det.value) <= kRelative * ref.det.bound))
+  if (!(std::fabs(det - ref.det.value) <= tolerance(ref.det)))
     problems += "det = " + show(det) + ", expected " + show(ref.det.value) +
-                " (products up to " + show(ref.det.bound) + ")\n";
+                " +- " + show(tolerance(ref.det)) + "\n";
   if (det == 0) return problems;  // x is then undefined
   for (int col : s.unknowns) {
     const std::string name = e2e::unknown_name(col);
@@ -148,10 +154,9 @@ std::string check_case(const LinearSystem& s, const std::string& mat,
     // x = numerator / det, so x * det gives back the numerator.
     const long double got = x * det;
     if (!(std::fabs(got - want.value) <=
-          kRelative * want.bound + 1e-15L * std::fabs(got)))
+          tolerance(want) + 1e-15L * std::fabs(got)))
       problems += name + " * det = " + show(got) + ", expected numerator " +
-                  show(want.value) + " (products up to " + show(want.bound) +
-                  ")\n";
+                  show(want.value) + " +- " + show(tolerance(want)) + "\n";
   }
   return problems;
 }
