@@ -11,6 +11,8 @@ import os
 import random
 from dataclasses import dataclass, field
 
+import numeric
+
 
 @dataclass
 class Case:
@@ -44,13 +46,6 @@ class Case:
             return sum(1 for line in self.text.splitlines()[1:]
                        if line[:1] in ("a", "A", "n", "N"))
         return len(self.entries) + len(self.ideals)
-
-    def numeric_matrix(self):
-        """The matrix as a dense list of rows of integers (or floats)."""
-        a = [[0] * self.n for _ in range(self.n)]
-        for r, c, _, v in self.entries:
-            a[r - 1][c - 1] += v
-        return a
 
 
 def _entry(r, c, v):
@@ -143,7 +138,6 @@ def with_ideals(case, count, seed=0):
     """The case with `count` of its coefficients, in distinct rows and
     columns, turned into ideal entries, chosen so that some term contains
     them all: the determinant stays non-zero."""
-    import numeric
     rng = random.Random(f"{case.name}/ideals/{seed}")
     for _ in range(100):
         chosen, rows, cols = [], set(), set()
