@@ -1,6 +1,7 @@
 #include "symexp/driver/output_stream.h"
 
 #include <cstring>
+#include <vector>
 
 namespace sym::outs {
 
@@ -11,6 +12,14 @@ std::FILE* out = nullptr;
 std::int64_t pulled_lines = 0;
 
 namespace {
+
+// A character that replace_last changed: its mark just after it, and what
+// it was before.
+struct Replaced {
+  std::int64_t after;
+  char old;
+};
+std::vector<Replaced> replaced;
 
 constexpr int kLineWidth = 70;
 // A written line on disk: 70 characters and CR LF.
@@ -53,13 +62,22 @@ void pull_back_line() {
 
 void reset(std::FILE* file) {
   buf.clear();
+  replaced.clear();
   leng = 0;
   lepr = 0;
   out = file;
   pulled_lines = 0;
 }
 
-void start_expression() { buf.clear(); }
+void start_expression() {
+  buf.clear();
+  replaced.clear();
+}
+
+void replace_last(char c) {
+  replaced.push_back({mark(), buf.back()});
+  buf.back() = c;
+}
 
 void kontrol() {
   while (buf.size() > static_cast<std::size_t>(kLineWidth)) {
@@ -87,6 +105,15 @@ void ster(std::int64_t m) {
     } else {
       pull_back_line();
     }
+  }
+  // A merged sign whose product is gone reverts; one that is itself gone is
+  // forgotten.
+  while (!replaced.empty() && replaced.back().after >= m) {
+    if (replaced.back().after == m) {
+      if (buf.empty()) pull_back_line();
+      buf.back() = replaced.back().old;
+    }
+    replaced.pop_back();
   }
 }
 

@@ -35,7 +35,13 @@ inline std::int64_t mark() { return leng + static_cast<std::int64_t>(buf.size())
 // Moves finished 70-character lines from the buffer to the file.
 void kontrol();
 
-// Rolls the output back to mark m, pulling written lines back when needed.
+// Replaces the last character of the buffer (the sign a negative product is
+// merged into). A rollback that removes what was appended after it puts the
+// old character back.
+void replace_last(char c);
+
+// Rolls the output back to mark m, pulling written lines back when needed,
+// and undoes sign merges whose product it removed.
 void ster(std::int64_t m);
 
 // Ends an expression: the leading blank and " 0" of an empty first

@@ -101,6 +101,32 @@ TEST_F(OutputStreamTest, RollbackPullsAWrittenLineBack) {
   EXPECT_EQ(file_text(), " " + std::string(35, 'a') + "+z" + std::string(31, 'a') + " \r\n");
 }
 
+TEST_F(OutputStreamTest, RollbackRestoresAMergedSign) {
+  outs::append("x+");
+  outs::replace_last('-');
+  outs::append("y");
+  outs::ster(2);
+  EXPECT_EQ(outs::buf, "x+");
+  // A rollback that removes the sign itself forgets the merge.
+  outs::replace_last('-');
+  outs::append("y");
+  outs::ster(1);
+  EXPECT_EQ(outs::buf, "x");
+}
+
+TEST_F(OutputStreamTest, MergedSignInAWrittenLineIsRestored) {
+  // The '+' at position 68 ends the first line once '(' at 69 breaks it.
+  outs::append(std::string(68, 'a') + "+");
+  outs::replace_last('-');
+  outs::append("(" + std::string(10, 'b'));
+  outs::kontrol();
+  ASSERT_EQ(outs::leng, 69);
+  ASSERT_EQ(outs::buf, "(" + std::string(10, 'b'));
+  outs::ster(69);
+  EXPECT_EQ(outs::buf, std::string(68, 'a') + "+");
+  EXPECT_EQ(outs::leng, 0);
+}
+
 TEST_F(OutputStreamTest, EmptyFirstExpressionReadsZero) {
   outs::finish_expression();
   EXPECT_EQ(file_text(), "  0\r\n");

@@ -21,13 +21,13 @@ void printa(std::string& text, std::int16_t negative) {
     negative = !negative;
   }
   if (negative) {
-    std::string& buf = outs::buf;
+    const std::string& buf = outs::buf;
     if (!buf.empty() && buf.back() == '+')
-      buf.back() = '-';
+      outs::replace_last('-');
     else if (!buf.empty() && buf.back() == '-')
-      buf.back() = '+';
+      outs::replace_last('+');
     else
-      buf += '-';
+      outs::append("-");
   }
   outs::append(text);
   outs::kontrol();
