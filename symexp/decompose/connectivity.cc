@@ -11,13 +11,6 @@ bool among(std::span<const NodeChar> nodes, NodeChar x) {
   return std::find(nodes.begin(), nodes.end(), x) != nodes.end();
 }
 
-// One level of the marking search: the node scanned from and the index of
-// the next edge to examine.
-struct Frame {
-  NodeChar from;
-  int next;
-};
-
 // True when the search must end before examining another edge; the search
 // for two stops then reports every edge as reached.
 bool ends_early(int T, std::size_t nstops, int& count) {
@@ -70,45 +63,61 @@ void restore_ends(EdgeList& edges, const SavedEnds& saved) {
 // every edge followed to a node that is not a stop opens a level scanning
 // from that node. When a level returns, the level below returns too if it
 // scans from the start node, and otherwise goes on with its next edge.
-void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
-          int& count) {
+//
+// A level takes the first unmarked edge at its node, found from the node's
+// cursor. Where a scan of the whole list would test for the early end
+// before the next edge, that is before edge 0 of a new level and after an
+// edge i taken when i+1 < T, the test is made at the same points; once it
+// fires no further edge is marked at any level, so the search ends there.
+void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
+          std::span<const NodeChar> stops, int& count) {
   const NodeChar start = stops[0];
   const bool count_all = stops.size() <= 2;
-  std::vector<Frame> stack{{v, 0}};
-  bool child_returned = false;
+  const std::size_t nstops = stops.size();
+  EdgeIncidence& inc = space.incidence;
+  auto& stack = space.stack;
+  inc.restart_cursors();
+  stack.clear();
+  auto unmarked = [&](int i) { return !is_marked(edges[static_cast<std::size_t>(i)]); };
+  if (T > 0 && ends_early(T, nstops, count)) return;
+  stack.push_back({v, -1});
   while (!stack.empty()) {
-    const std::size_t top = stack.size() - 1;
-    if (child_returned) {
-      child_returned = false;
-      if (stack[top].from == start) {
+    SearchSpace::Frame& f = stack.back();
+    if (f.taken >= 0) {
+      // The branch of edge f.taken has returned.
+      if (f.from == start) {
         stack.pop_back();
-        child_returned = true;
         continue;
       }
+      const int i = f.taken;
+      f.taken = -1;
+      if (i + 1 < T && ends_early(T, nstops, count)) return;
     }
-    bool descended = false;
-    while (stack[top].next < T) {
-      if (ends_early(T, stops.size(), count)) break;
-      const NodeChar from = stack[top].from;
-      Edge& e = edges[stack[top].next++];
-      NodeChar far;
-      if (e.end_a == from)
-        far = e.end_b;
-      else if (!is_marked(e) && e.end_b == from)
-        far = e.end_a;
-      else
-        continue;
-      e.end_a = kVisited;
-      if (count_all || e.tag != 0) ++count;
-      if (among(stops, far)) continue;
-      stack.push_back({far, 0});
-      descended = true;
-      break;
+    const NodeChar from = f.from;
+    const int i = inc.next_unmarked(from, unmarked);
+    if (i < 0) {
+      stack.pop_back();
+      continue;
     }
-    if (descended) continue;
-    stack.pop_back();
-    child_returned = true;
+    Edge& e = edges[static_cast<std::size_t>(i)];
+    const NodeChar far = e.end_a == from ? e.end_b : e.end_a;
+    e.end_a = kVisited;
+    if (count_all || e.tag != 0) ++count;
+    if (among(stops, far)) {
+      if (i + 1 < T && ends_early(T, nstops, count)) return;
+      continue;
+    }
+    f.taken = i;
+    if (T > 0 && ends_early(T, nstops, count)) return;
+    stack.push_back({far, -1});
   }
+}
+
+void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
+          int& count) {
+  SearchSpace space;
+  space.build(edges, T);
+  bond(T, edges, space, v, stops, count);
 }
 
 void bond1(int T, EdgeList& edges, NodeChar v, NodeChar s1, int& count) {

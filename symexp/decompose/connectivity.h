@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "symexp/graph/edge_incidence.h"
 #include "symexp/graph/element.h"
 
 namespace sym {
@@ -31,6 +32,22 @@ SavedEnds save_ends(const EdgeList& edges);
 // Writes the saved ends back, clearing every mark.
 void restore_ends(EdgeList& edges, const SavedEnds& saved);
 
+// What the marking searches over one work edge list share: the edges at
+// every node, taken from the ends before any marking, and the stack of a
+// search. Build it once per list; it stays valid while the list is only
+// marked and restored to its saved ends.
+struct SearchSpace {
+  // One level of the search: the node it scans from, and the edge whose
+  // branch it has opened (-1 while none is open).
+  struct Frame {
+    NodeChar from;
+    int taken;
+  };
+  void build(const EdgeList& edges, int T) { incidence.build(edges, T); }
+  EdgeIncidence incidence;
+  std::vector<Frame> stack;
+};
+
 // The marking search over the first T edges, scanning from v, never passing
 // through a stop node; stops[0] is the start node of the search. It marks and
 // counts the edges it follows. Its behaviour depends on the number of stops:
@@ -39,6 +56,10 @@ void restore_ends(EdgeList& edges, const SavedEnds& saved);
 //            examines ends the search with the count set to T.
 //  3..5:     counts only element edges (nonzero tag); no early end.
 // Runs on an explicit stack, so deep branches cannot exhaust the call stack.
+void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
+          std::span<const NodeChar> stops, int& count);
+
+// The same search with a space of its own, built from the list as it is.
 void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
           int& count);
 

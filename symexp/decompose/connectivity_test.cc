@@ -148,6 +148,67 @@ TEST(Bond, MarksWhatTheRegionOracleMarks) {
   }
 }
 
+// The search as the plain recursion that scans the whole list at every
+// level, early ends included, to compare the marks and counts with.
+bool scan_search(int T, EdgeList& edges, NodeChar v, const std::string& stops,
+                 int& count) {
+  auto is_stop = [&](NodeChar x) { return stops.find(x) != std::string::npos; };
+  for (int i = 0; i < T; ++i) {
+    if (stops.size() == 1 && count == T) return true;
+    if (stops.size() == 2 && count > T - 2) {
+      count = T;
+      return true;
+    }
+    Edge& e = edges[i];
+    NodeChar far;
+    if (e.end_a == v)
+      far = e.end_b;
+    else if (!is_marked(e) && e.end_b == v)
+      far = e.end_a;
+    else
+      continue;
+    e.end_a = kVisited;
+    if (stops.size() <= 2 || e.tag != 0) ++count;
+    if (is_stop(far)) continue;
+    if (scan_search(T, edges, far, stops, count)) return true;
+    if (v == NodeChar(stops[0])) return false;
+  }
+  return false;
+}
+
+// Dense random lists on few nodes, so that branches meet again, loops and
+// early ends are common; the searches share one space per list, as the
+// separation searches do, restoring the list in between.
+TEST(Bond, MarksAndCountsAsTheScanningRecursion) {
+  std::mt19937 rng(19);
+  for (int round = 0; round < 4000; ++round) {
+    const int nodes = 2 + static_cast<int>(rng() % 5);
+    const int T = 1 + static_cast<int>(rng() % 16);
+    EdgeList edges;
+    for (int i = 0; i < T; ++i)
+      edges.push_back(Edge{static_cast<NodeChar>('0' + rng() % nodes),
+                           static_cast<NodeChar>('0' + rng() % nodes),
+                           static_cast<std::int16_t>(rng() % 4 == 0 ? 0 : i + 1)});
+    const SavedEnds saved = save_ends(edges);
+    SearchSpace space;
+    space.build(edges, T);
+    for (int search = 0; search < 4; ++search) {
+      std::string all = "0123456";
+      std::shuffle(all.begin(), all.begin() + nodes, rng);
+      const std::string stops = all.substr(0, 1 + rng() % std::min(5, nodes));
+      EdgeList want = edges;
+      int want_count = 0;
+      scan_search(T, want, stops[0], stops, want_count);
+      int count = 0;
+      std::vector<NodeChar> s(stops.begin(), stops.end());
+      bond(T, edges, space, s[0], s, count);
+      ASSERT_EQ(marks(edges), marks(want)) << "round " << round << " stops " << stops;
+      ASSERT_EQ(count, want_count) << "round " << round << " stops " << stops;
+      restore_ends(edges, saved);
+    }
+  }
+}
+
 struct BondCase {
   const char* what;
   std::vector<std::string> edges;

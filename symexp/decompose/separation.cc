@@ -16,8 +16,9 @@ namespace {
 
 // Restores the list and runs the marking search from separator `from` with
 // all separators as stops; returns the number of element edges it reached.
-int search_from(int T, EdgeList& edges, const SavedEnds& saved,
-                std::span<const NodeChar> seps, int from) {
+int search_from(int T, EdgeList& edges, SearchSpace& space,
+                const SavedEnds& saved, std::span<const NodeChar> seps,
+                int from) {
   Separators stops{};
   int n = 0;
   stops[n++] = seps[from];
@@ -25,19 +26,20 @@ int search_from(int T, EdgeList& edges, const SavedEnds& saved,
     if (i != from) stops[n++] = seps[i];
   restore_ends(edges, saved);
   int reached = 0;
-  bond(T, edges, seps[from], std::span<const NodeChar>(stops.data(), n),
-       reached);
+  bond(T, edges, space, seps[from],
+       std::span<const NodeChar>(stops.data(), n), reached);
   return reached;
 }
 
 // The separator whose search comes closest to reaching half the E element
 // edges; the first in list order among equals.
-int most_balanced_start(int T, int E, EdgeList& edges, const SavedEnds& saved,
+int most_balanced_start(int T, int E, EdgeList& edges, SearchSpace& space,
+                        const SavedEnds& saved,
                         std::span<const NodeChar> seps) {
   int from = 0;
   int smallest = 0;
   for (int s = 0; s < static_cast<int>(seps.size()); ++s) {
-    const int d = std::abs(E - 2 * search_from(T, edges, saved, seps, s));
+    const int d = std::abs(E - 2 * search_from(T, edges, space, saved, seps, s));
     if (s == 0 || d < smallest) {
       smallest = d;
       from = s;
@@ -61,13 +63,15 @@ void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
   append_chain(edges, list);
   const int T = static_cast<int>(edges.size());
   const SavedEnds saved = save_ends(edges);
+  SearchSpace space;
+  space.build(edges, T);
 
   float best = 1.0f;
   Separators best_seps{};
   EdgeList best_edges;
   for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
-    const int from = most_balanced_start(T, E, edges, saved, seps);
-    int reached = search_from(T, edges, saved, seps, from);
+    const int from = most_balanced_start(T, E, edges, space, saved, seps);
+    int reached = search_from(T, edges, space, saved, seps, from);
     if (indep(E, edges, saved, seps, reached) == 1) {
       const float share = share_of(reached, E);
       if (in_closed_window(share, tolerance) &&
@@ -94,9 +98,12 @@ void bisec1(Table& t, std::int16_t& stop) {
   EdgeList edges;
   const int E = transfor(t, edges);
   const SavedEnds saved = save_ends(edges);
+  SearchSpace space;
+  space.build(edges, E);
   for (NodeChar v : list) {
     int reached = 0;
-    bond1(E, edges, v, v, reached);
+    const NodeChar stops[] = {v};
+    bond(E, edges, space, v, stops, reached);
     if (reached != E && indep1(E, edges) == 1) {
       std::fputs(" * ", stdout);
       stop = 1;
@@ -117,6 +124,8 @@ void bisec2(Table& t, std::int16_t& stop, float tolerance) {
   append_chain(edges, list);
   const int T = static_cast<int>(edges.size());
   const SavedEnds saved = save_ends(edges);
+  SearchSpace space;
+  space.build(edges, T);
 
   float best = 1.0f;
   NodeChar best_w = hub;
@@ -125,7 +134,8 @@ void bisec2(Table& t, std::int16_t& stop, float tolerance) {
     if (w == hub) continue;
     restore_ends(edges, saved);
     int reached = 0;
-    bond2(T, edges, hub, hub, w, reached);
+    const NodeChar stops[] = {hub, w};
+    bond(T, edges, space, hub, stops, reached);
     if (reached == T || reached == 1) continue;
     if (indep2(T, edges, saved, hub, w, reached) == 0) continue;
     if (reached == T - 1) continue;

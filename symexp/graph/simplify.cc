@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "symexp/graph/edge_incidence.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
@@ -177,47 +178,50 @@ std::int16_t hanged(const Table& t) {
   return one_sided_node(t, nodes(t), Incidence(t), t.size()) ? 0 : 1;
 }
 
+// The union of both graphs is connected when every node ends up in the set
+// of the first element's row_a; the sets are joined edge by edge.
 std::int16_t connect(const Table& t) {
   if (t.empty()) return 1;
-  EdgeList edges;
-  copyact(t, edges);
-  int marked = 0;
-  bond1f(edges, edges[0].end_a, edges[0].end_a, marked);
-  return marked == static_cast<int>(edges.size()) ? 1 : 0;
+  std::array<NodeChar, 256> parent;
+  for (int x = 0; x < 256; ++x) parent[x] = static_cast<NodeChar>(x);
+  auto root = [&](NodeChar x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  auto join = [&](NodeChar a, NodeChar b) { parent[root(a)] = root(b); };
+  for (const Element& e : t) {
+    join(e.row_a, e.row_b);
+    join(e.col_a, e.col_b);
+  }
+  const NodeChar r = root(t[0].row_a);
+  for (const Element& e : t)
+    if (root(e.row_a) != r || root(e.col_a) != r) return 0;
+  return 1;
 }
 
-// The search is depth first: on reaching a new node it scans the whole list
-// from the start for that node before the scan of the node it came from
-// goes on. Each frame keeps the node it scans and where its scan stands.
+// The search is depth first: on reaching a new node it takes that node's
+// edges, in index order, before the scan of the node it came from goes on.
+// Each level takes the first unmarked edge at its node, found from the
+// node's cursor in the incidence lists.
 void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
-  struct Frame {
-    NodeChar from;
-    std::size_t next;
+  EdgeIncidence inc;
+  inc.build(edges, static_cast<int>(edges.size()));
+  auto unmarked = [&](int i) {
+    return edges[static_cast<std::size_t>(i)].end_a != kVisited;
   };
-  std::vector<Frame> stack{{start, 0}};
+  std::vector<NodeChar> stack{start};
   while (!stack.empty()) {
-    Frame& f = stack.back();
-    NodeChar from = f.from;
-    NodeChar reached = 0;
-    bool found = false;
-    while (f.next < edges.size() && !found) {
-      Edge& e = edges[f.next++];
-      if (e.end_a == from) {
-        reached = e.end_b;
-        found = true;
-      } else if (e.end_a != kVisited && e.end_b == from) {
-        reached = e.end_a;
-        found = true;
-      }
-      if (found) {
-        e.end_a = kVisited;
-        ++marked;
-      }
-    }
-    if (!found)
+    const NodeChar from = stack.back();
+    const int i = inc.next_unmarked(from, unmarked);
+    if (i < 0) {
       stack.pop_back();
-    else if (reached != target)
-      stack.push_back({reached, 0});  // f is not used past this point
+      continue;
+    }
+    Edge& e = edges[static_cast<std::size_t>(i)];
+    const NodeChar reached = e.end_a == from ? e.end_b : e.end_a;
+    e.end_a = kVisited;
+    ++marked;
+    if (reached != target) stack.push_back(reached);
   }
 }
 
