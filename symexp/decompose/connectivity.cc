@@ -22,11 +22,12 @@ bool ends_early(int T, std::size_t nstops, int& count) {
   return false;
 }
 
+// transfor places the row edge of element i at 2i and its column edge at
+// 2i+1, so the partner of an element edge j, the one edge with the opposite
+// tag, is edge j^1; chain edges are never looked up.
 bool has_partner(int T, const EdgeList& edges, int i, bool marked) {
-  const std::int16_t want = static_cast<std::int16_t>(-edges[i].tag);
-  for (int j = 0; j < T; ++j)
-    if (edges[j].tag == want && is_marked(edges[j]) == marked) return true;
-  return false;
+  const int j = i ^ 1;
+  return j < T && edges[j].tag == -edges[i].tag && is_marked(edges[j]) == marked;
 }
 
 // An element edge whose two true ends are two different separators.

@@ -73,8 +73,12 @@ void bond4(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
 void bond5(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
            NodeChar s3, NodeChar s4, NodeChar s5, int& count);
 
+// The independence tests expect the element edges in transfor's layout
+// (chain edges may follow them), so that the partner of element edge j, the
+// other edge of its element, is edge j^1.
+//
 // 1 when every unmarked element edge among the first T has an unmarked
-// partner (the other edge of its element), else 0. Changes nothing.
+// partner, else 0. Changes nothing.
 std::int16_t indep1(int T, const EdgeList& edges);
 
 // Checks that the marking keeps every element whole, repairing it where an
