@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/big_stack.h"
 #include "platform/fatal.h"
 #include "symexp/driver/analyzer.h"
+#include "symexp/driver/text_file.h"
 
 namespace {
 
@@ -18,14 +20,15 @@ constexpr std::string_view kAllSplits = "5\n3 0.3\n4\n3 0.3\n3\n3 0.3\n2\n2 0.4\
 // explores reading and expansion rather than exponentially long outputs.
 constexpr int kMaxEntries = 24;
 
+// The entry and request lines as the reader takes them: in pieces of at
+// most 99 characters, each classified by its first character.
 int entry_lines(std::string_view mat) {
+  std::string text = sym::text_mode(mat);
+  sym::LineReader lines(text);
+  std::string piece;
   int n = 0;
-  bool line_start = true;
-  for (char ch : mat) {
-    if (line_start && (ch == 'a' || ch == 'A' || ch == 'n' || ch == 'N' || ch == 'b' ||
-                       ch == 'B' || ch == '.'))
-      ++n;
-    line_start = ch == '\n';
+  while (lines.next(piece, 99)) {
+    if (piece.find_first_of("aAnNbB.") == 0) ++n;
   }
   return n;
 }
