@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <type_traits>
 
 #include "symexp/decompose/connectivity.h"
 #include "symexp/graph/element.h"
@@ -28,15 +29,14 @@ inline int degree(NodeChar x, const EdgeList& edges, int E) {
 // The first node of the (nonempty) list with the greatest degree over the
 // element edges.
 inline NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E) {
-  NodeChar hub = list[0];
-  int most = degree(hub, edges, E);
-  for (int i = 1; i < list.size(); ++i) {
-    const int d = degree(list[i], edges, E);
-    if (d > most) {
-      most = d;
-      hub = list[i];
-    }
+  std::array<int, 256> d{};
+  for (int i = 0; i < E; ++i) {
+    ++d[edges[i].end_a];
+    if (edges[i].end_b != edges[i].end_a) ++d[edges[i].end_b];
   }
+  NodeChar hub = list[0];
+  for (int i = 1; i < list.size(); ++i)
+    if (d[list[i]] > d[hub]) hub = list[i];
   return hub;
 }
 
@@ -50,7 +50,8 @@ inline void append_chain(EdgeList& edges, const NodeList& list) {
 }
 
 // Calls visit(separators) for every choice of k-1 nodes of the list without
-// the hub node, by positions p1 < p2 < ... in lexicographic order. The hub
+// the hub node, by positions p1 < p2 < ... in lexicographic order, until a
+// visit that returns a bool returns false. The hub
 // node leads the separator list for k = 3 and ends it for k = 4 and 5; the
 // chosen nodes follow their positions. The last entry is the reference
 // node of the combination.
@@ -67,7 +68,12 @@ void for_each_separator_list(const NodeList& reduced, NodeChar hub, int k,
     Separators seps{};
     for (int i = 0; i < choose; ++i) seps[first_chosen + i] = reduced[pos[i]];
     seps[k == 3 ? 0 : k - 1] = hub;
-    visit(std::span<const NodeChar>(seps.data(), k));
+    const std::span<const NodeChar> list(seps.data(), k);
+    if constexpr (std::is_same_v<decltype(visit(list)), bool>) {
+      if (!visit(list)) return;
+    } else {
+      visit(list);
+    }
     int i = choose - 1;
     while (i >= 0 && pos[i] == n - choose + i) --i;
     if (i < 0) return;
@@ -107,6 +113,24 @@ inline bool touches_both_parts(int T, const EdgeList& edges,
     for (int i = 0; i < T; ++i) {
       if (saved[i] != s && edges[i].end_b != s) continue;
       (is_marked(edges[i]) ? reached : remaining) = true;
+    }
+    if (!reached || !remaining) return false;
+  }
+  return true;
+}
+
+// The same test from the incidence lists of the edges, built from the ends
+// before any marking: only the edges at the separators are looked at.
+inline bool touches_both_parts(int T, const EdgeList& edges,
+                               const EdgeIncidence& incidence,
+                               std::span<const NodeChar> separators) {
+  for (NodeChar s : separators) {
+    bool reached = false;
+    bool remaining = false;
+    for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
+      if (*i >= T) break;
+      (is_marked(edges[static_cast<std::size_t>(*i)]) ? reached : remaining) = true;
+      if (reached && remaining) break;
     }
     if (!reached || !remaining) return false;
   }

@@ -118,6 +118,17 @@ TEST(Touch, EverySeparatorEndsEdgesOfBothParts) {
     for (int i = 0; i < E; ++i)
       if (c.marks[i] == '1') work[i].end_a = kVisited;
     EXPECT_EQ(touches_both_parts(E, work, saved, seps), c.touches) << c.marks;
+    // From the incidence lists, with a reached and a remaining chain edge
+    // at both separators behind the element edges: they must not count.
+    EdgeList chained = edges;
+    chained.push_back(Edge{'1', '2', 0});
+    chained.push_back(Edge{'2', '1', 0});
+    EdgeIncidence incidence;
+    incidence.build(chained, static_cast<int>(chained.size()));
+    chained = work;
+    chained.push_back(Edge{kVisited, '2', 0});
+    chained.push_back(Edge{'2', '1', 0});
+    EXPECT_EQ(touches_both_parts(E, chained, incidence, seps), c.touches) << c.marks;
   }
 }
 

@@ -60,6 +60,14 @@ void restore_ends(EdgeList& edges, const SavedEnds& saved) {
   for (std::size_t i = 0; i < saved.size(); ++i) edges[i].end_a = saved[i];
 }
 
+void restore_ends(EdgeList& edges, const SavedEnds& saved,
+                  std::span<const int> which) {
+  for (int i : which) {
+    const auto j = static_cast<std::size_t>(i);
+    edges[j].end_a = saved[j];
+  }
+}
+
 // The search as a recursion from node to node, kept on an explicit stack:
 // every edge followed to a node that is not a stop opens a level scanning
 // from that node. When a level returns, the level below returns too if it
@@ -79,6 +87,7 @@ void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
   auto& stack = space.stack;
   inc.restart_cursors();
   stack.clear();
+  space.marked.clear();
   auto unmarked = [&](int i) { return !is_marked(edges[static_cast<std::size_t>(i)]); };
   if (T > 0 && ends_early(T, nstops, count)) return;
   stack.push_back({v, -1});
@@ -103,6 +112,7 @@ void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
     Edge& e = edges[static_cast<std::size_t>(i)];
     const NodeChar far = e.end_a == from ? e.end_b : e.end_a;
     e.end_a = kVisited;
+    space.marked.push_back(i);
     if (count_all || e.tag != 0) ++count;
     if (among(stops, far)) {
       if (i + 1 < T && ends_early(T, nstops, count)) return;
@@ -176,6 +186,43 @@ std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
     if (!direct_separator_edge(e, saved[i], separators)) return 0;
     e.end_a = saved[i];
     --count;
+  }
+  return 1;
+}
+
+std::int16_t indep1_marked(const EdgeList& edges, std::span<const int> marked) {
+  for (int m : marked)
+    if (edges[m].tag != 0 && !is_marked(edges[m ^ 1])) return 0;
+  return 1;
+}
+
+// An element is split when one edge is marked and the other not. indep's
+// first pass marks the unmarked edge of a split element when it is a direct
+// separator edge; its second pass unmarks the marked edge of an element
+// still split when that one is direct, and fails otherwise. Neither pass
+// changes what the other elements' partner lookups see, so the elements can
+// be taken one by one, each through both passes.
+std::int16_t indep_marked(EdgeList& edges, const SavedEnds& saved,
+                          std::span<const NodeChar> separators,
+                          std::vector<int>& marked, int& count) {
+  const std::size_t listed = marked.size();
+  for (std::size_t x = 0; x < listed; ++x) {
+    const int m = marked[x];
+    Edge& em = edges[m];
+    if (em.tag == 0 || !is_marked(em)) continue;
+    const int p = m ^ 1;
+    Edge& ep = edges[p];
+    if (is_marked(ep)) continue;
+    if (direct_separator_edge(ep, saved[p], separators)) {
+      ep.end_a = kVisited;
+      marked.push_back(p);
+      ++count;
+    } else if (direct_separator_edge(em, saved[m], separators)) {
+      em.end_a = saved[m];
+      --count;
+    } else {
+      return 0;
+    }
   }
   return 1;
 }

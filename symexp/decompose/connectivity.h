@@ -32,6 +32,10 @@ SavedEnds save_ends(const EdgeList& edges);
 // Writes the saved ends back, clearing every mark.
 void restore_ends(EdgeList& edges, const SavedEnds& saved);
 
+// Writes the saved ends of the listed edges back.
+void restore_ends(EdgeList& edges, const SavedEnds& saved,
+                  std::span<const int> which);
+
 // What the marking searches over one work edge list share: the edges at
 // every node, taken from the ends before any marking, and the stack of a
 // search. Build it once per list; it stays valid while the list is only
@@ -46,6 +50,8 @@ struct SearchSpace {
   void build(const EdgeList& edges, int T) { incidence.build(edges, T); }
   EdgeIncidence incidence;
   std::vector<Frame> stack;
+  // The edges that the last search marked, in the order it marked them.
+  std::vector<int> marked;
 };
 
 // The marking search over the first T edges, scanning from v, never passing
@@ -60,6 +66,7 @@ void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
           std::span<const NodeChar> stops, int& count);
 
 // The same search with a space of its own, built from the list as it is.
+// (The search with a space lists the edges it marks in space.marked.)
 void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
           int& count);
 
@@ -89,6 +96,18 @@ std::int16_t indep1(int T, const EdgeList& edges);
 // cannot be moved makes the result 0; otherwise it is 1.
 std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
                    std::span<const NodeChar> separators, int& count);
+
+// The same tests for a marking of which `marked` lists every marked edge, as
+// a search from a list without marks leaves it: an element is split only if
+// one of its edges is listed, so only the listed edges are looked at. Same
+// results, and for a result of 1 the same marks and count, as indep1 and
+// indep over the list; indep_marked adds the edges it marks to `marked` (an
+// edge it unmarks stays listed), so that restoring the listed edges still
+// clears every mark.
+std::int16_t indep1_marked(const EdgeList& edges, std::span<const int> marked);
+std::int16_t indep_marked(EdgeList& edges, const SavedEnds& saved,
+                          std::span<const NodeChar> separators,
+                          std::vector<int>& marked, int& count);
 
 std::int16_t indep2(int T, EdgeList& edges, const SavedEnds& saved,
                     NodeChar s1, NodeChar s2, int& count);

@@ -324,6 +324,52 @@ TEST(Indep, MovesStrayDirectSeparatorEdgesOrRejects) {
   }
 }
 
+// The tests that look only at the edges a search marked, against the tests
+// over the whole list, on markings of random tables with chain edges.
+TEST(Indep, TestsOfTheMarkedEdgesAgreeWithTheFullTests) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 3000; ++round) {
+    const int nodes = 3 + static_cast<int>(rng() % 4);
+    Table t;
+    for (int n = 1 + static_cast<int>(rng() % 7); n > 0; --n) {
+      std::string e;
+      for (int i = 0; i < 4; ++i) e += static_cast<char>('0' + rng() % nodes);
+      t.push_back(element(e, "x"));
+    }
+    EdgeList edges;
+    const int E = transfor(t, edges);
+    for (int i = 0; i + 1 < nodes; ++i)
+      edges.push_back(Edge{static_cast<NodeChar>('0' + i), static_cast<NodeChar>('1' + i), 0});
+    const int T = static_cast<int>(edges.size());
+    const SavedEnds saved = save_ends(edges);
+    SearchSpace space;
+    space.build(edges, T);
+    std::string all = "0123456";
+    std::shuffle(all.begin(), all.begin() + nodes, rng);
+    const std::string seps = all.substr(0, 1 + rng() % std::min(5, nodes - 1));
+    const std::vector<NodeChar> s(seps.begin(), seps.end());
+    // The tests run over the element edges (three to five separators) or
+    // over all edges (two); they must not depend on it.
+    const int limit = rng() % 2 ? E : T;
+    int count = 0;
+    bond(limit, edges, space, s[0], s, count);
+    SCOPED_TRACE("round " + std::to_string(round) + " separators " + seps);
+    ASSERT_EQ(indep1_marked(edges, space.marked), indep1(limit, edges));
+    EdgeList want = edges;
+    int want_count = count;
+    const int want_result = indep(limit, want, saved, s, want_count);
+    int got_count = count;
+    ASSERT_EQ(indep_marked(edges, saved, s, space.marked, got_count), want_result);
+    if (want_result == 1) {
+      ASSERT_EQ(marks(edges), marks(want));
+      ASSERT_EQ(got_count, want_count);
+    }
+    // Restoring the listed edges clears every mark.
+    restore_ends(edges, saved, space.marked);
+    ASSERT_EQ(marks(edges), std::string(static_cast<std::size_t>(T), '0'));
+  }
+}
+
 TEST(Indep, ChainEdgesAreNeverMovedNorPartners) {
   // A chain edge between two separators, unmarked beside a reached part.
   Table t{element("3040", "a")};
