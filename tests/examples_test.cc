@@ -1,0 +1,546 @@
+// The examples as a user meets them: every circuit in examples/ runs through
+// symexp and expcalc, and the printed values must agree with a numeric
+// solution of the same equations, read from the matrix file by a reader of
+// this test's own; the frequency-response script must agree with a transfer
+// function derived by hand; and the commands of the README's tour must print
+// what the README shows.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/oracle.h"
+#include "tests/process.h"
+#include "tests/text_diff.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Complex = std::complex<long double>;
+using ComplexMatrix = std::vector<std::vector<Complex>>;
+
+const fs::path kSource = SOURCE_DIR;
+
+// ---- The matrix file, as this test reads it -------------------------------
+
+struct Entry {
+  std::string name;  // with its kind letter, as in the result file
+  int row = 0, col = 0;  // from 0
+  long double value = 0;
+  bool ideal = false;
+};
+
+struct Circuit {
+  int n = 0;
+  std::vector<Entry> entries;
+  std::vector<Entry> rhs;  // col unused
+  std::vector<std::pair<std::string, int>> unknowns;  // name, column from 0
+};
+
+// The examples write every token on every line, so a strict reader will do:
+// one that fails on anything else keeps the examples plain.
+Circuit read_circuit(const std::string& text) {
+  Circuit c;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // the title
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '*') continue;
+    std::istringstream tok(line);
+    std::string kind;
+    int row = 0, col = 0;
+    long double value = 0;
+    tok >> kind;
+    if (kind == ".e") break;
+    if (kind.size() > 2 && kind.compare(0, 2, ".x") == 0) {
+      tok >> col;
+      c.unknowns.emplace_back(kind.substr(1), col - 1);
+    } else if (kind[0] == 'a' || kind[0] == 'n') {
+      tok >> row >> col >> value;
+      c.entries.push_back({kind, row - 1, col - 1, value, kind[0] == 'n'});
+    } else if (kind[0] == 'b') {
+      tok >> row >> value;
+      c.rhs.push_back({kind, row - 1, 0, value, false});
+    } else {
+      ADD_FAILURE() << "line not read by this test: " << line;
+    }
+    if (tok.fail()) ADD_FAILURE() << "a token is missing: " << line;
+    c.n = std::max({c.n, row, col});
+  }
+  return c;
+}
+
+// ---- Numeric reference ----------------------------------------------------
+
+Complex determinant(ComplexMatrix a) {
+  const int n = static_cast<int>(a.size());
+  Complex det = 1;
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    for (int i = k + 1; i < n; ++i)
+      if (std::abs(a[i][k]) > std::abs(a[pivot][k])) pivot = i;
+    if (a[pivot][k] == Complex(0)) return 0;
+    if (pivot != k) {
+      std::swap(a[pivot], a[k]);
+      det = -det;
+    }
+    det *= a[k][k];
+    for (int i = k + 1; i < n; ++i) {
+      const Complex f = a[i][k] / a[k][k];
+      for (int j = k; j < n; ++j) a[i][j] -= f * a[k][j];
+    }
+  }
+  return det;
+}
+
+// A determinant as the written formula means it: the coefficient of the
+// product of the ideal entries, that is with each ideal's row replaced by
+// the unit row of its column; with the size of its products for the
+// tolerance of a comparison.
+struct Reference {
+  Complex value;
+  long double tolerance = 0;
+};
+
+Reference coefficient(ComplexMatrix a, const std::vector<std::pair<int, int>>& ideals) {
+  e2e::Matrix size(a.size(), std::vector<long double>(a.size()));
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = 0; j < a.size(); ++j) size[i][j] = std::abs(a[i][j]);
+  const e2e::Determinant d = e2e::ideal_coefficient(size, ideals);
+  for (auto [row, col] : ideals)
+    for (std::size_t j = 0; j < a.size(); ++j) a[row][j] = int(j) == col ? 1 : 0;
+  if (d.terms == 0) return {0, 0};  // two ideals in one row
+  return {determinant(a), 1e-10L * d.scale + 1e-14L * d.bound};
+}
+
+// The values of the entries by name; complex where a test makes them so.
+using Values = std::map<std::string, Complex>;
+
+ComplexMatrix matrix(const Circuit& c, const Values& v, std::vector<std::pair<int, int>>* ideals,
+                     long double gain = 0) {
+  ComplexMatrix a(c.n, std::vector<Complex>(c.n));
+  for (const Entry& e : c.entries) {
+    if (!e.ideal) a[e.row][e.col] += v.at(e.name);
+    else if (gain != 0) a[e.row][e.col] += gain;
+    else ideals->emplace_back(e.row, e.col);
+  }
+  return a;
+}
+
+// Determinant and Cramer numerators of the circuit, ideals as the formula
+// takes them: those in an unknown's column leave with that column.
+struct Solution {
+  Reference det;
+  std::map<std::string, Reference> numerator;
+};
+
+Solution solve(const Circuit& c, const Values& v) {
+  Solution s;
+  std::vector<std::pair<int, int>> ideals;
+  const ComplexMatrix a = matrix(c, v, &ideals);
+  s.det = coefficient(a, ideals);
+  for (const auto& [name, col] : c.unknowns) {
+    ComplexMatrix num = a;
+    for (auto& row : num) row[col] = 0;
+    for (const Entry& b : c.rhs) num[b.row][col] += v.at(b.name);
+    std::vector<std::pair<int, int>> kept;
+    for (auto ideal : ideals)
+      if (ideal.second != col) kept.push_back(ideal);
+    s.numerator[name] = coefficient(num, kept);
+  }
+  return s;
+}
+
+// The unknowns solved with every ideal entry a large finite gain.
+std::map<std::string, Complex> solve_with_gain(const Circuit& c, const Values& v,
+                                               long double gain) {
+  const ComplexMatrix a = matrix(c, v, nullptr, gain);
+  const Complex det = determinant(a);
+  std::map<std::string, Complex> x;
+  for (const auto& [name, col] : c.unknowns) {
+    ComplexMatrix num = a;
+    for (auto& row : num) row[col] = 0;
+    for (const Entry& b : c.rhs) num[b.row][col] += v.at(b.name);
+    x[name] = determinant(num) / det;
+  }
+  return x;
+}
+
+// ---- Runs -----------------------------------------------------------------
+
+std::string show(Complex z) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.19Lg%+.19Lgj", z.real(), z.imag());
+  return text;
+}
+
+// name -> value of a .clc file written in rectangular form.
+std::map<std::string, Complex> printed(const std::string& clc) {
+  std::map<std::string, Complex> values;
+  std::istringstream lines(clc);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const char* p = line.c_str() + eq + 1;
+    char* end = nullptr;
+    long double re = std::strtold(p, &end), im = 0;
+    if (end == p) continue;
+    std::string rest(end);
+    std::size_t sign = rest.find_first_not_of(' ');
+    if (sign != std::string::npos && (rest[sign] == '+' || rest[sign] == '-'))
+      im = (rest[sign] == '-' ? -1 : 1) * std::strtold(rest.c_str() + sign + 1, nullptr);
+    values[line.substr(0, eq)] = {re, im};
+  }
+  return values;
+}
+
+std::string setup_cal(const Circuit& c) {
+  std::string list = "det";
+  for (const auto& u : c.unknowns) list += "," + u.first;
+  return "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\n" + list + ";\n";
+}
+
+// Value lines of the result file: name -> value text, in file order.
+std::vector<std::pair<std::string, std::string>> value_lines(const std::string& out) {
+  static const std::regex line(R"(^([ab][^=\r\n]*)=([^;\r\n]*);\r?$)");
+  std::vector<std::pair<std::string, std::string>> values;
+  std::istringstream lines(out);
+  std::string text;
+  std::smatch m;
+  while (std::getline(lines, text))
+    if (std::regex_match(text, m, line)) values.emplace_back(m[1], m[2]);
+  return values;
+}
+
+struct Example {
+  const char* dir;
+  const char* mat;
+  bool splits;  // the console must show splits at two to five nodes
+};
+
+const Example kExamples[] = {
+    {"rc-ladder", "ladder.mat", false}, {"twin-t", "twint.mat", false},
+    {"mfb-lowpass", "lowpass.mat", false}, {"two-stage", "amp.mat", false},
+    {"mesh", "mesh.mat", true},
+};
+
+// The capacitances of the examples are the entries named C...: at the
+// angular frequency omega each becomes the admittance j*omega*C, written
+// into the result file as expcalc reads an imaginary number.
+std::string at_frequency(const std::string& out, long double omega, Values* v) {
+  std::string result;
+  std::istringstream lines(out);
+  std::string line;
+  static const std::regex capacitance(R"(^(aC[^=]*)=([^;]*);(\r?)$)");
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, m, capacitance)) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.11Le", std::strtold(m[2].str().c_str(), nullptr) * omega);
+      (*v)[m[1]] = {0, std::strtold(text, nullptr)};
+      line = m[1].str() + "=" + text + "j;" + m[3].str();
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
+void expect_solution(const Circuit& c, const Solution& want,
+                     const std::map<std::string, Complex>& got, const std::string& what) {
+  ASSERT_TRUE(got.count("det")) << what << ": no det printed";
+  const Complex det = got.at("det");
+  EXPECT_LE(std::abs(det - want.det.value), want.det.tolerance)
+      << what << ": det = " << show(det) << ", expected " << show(want.det.value);
+  for (const auto& u : c.unknowns) {
+    ASSERT_TRUE(got.count(u.first)) << what << ": no " << u.first << " printed";
+    const Reference& n = want.numerator.at(u.first);
+    const Complex x = got.at(u.first);
+    // x = numerator / det, so x * det gives back the numerator.
+    EXPECT_LE(std::abs(x * det - n.value), n.tolerance + 1e-15L * std::abs(x * det))
+        << what << ": " << u.first << " * det = " << show(x * det) << ", expected "
+        << show(n.value);
+  }
+}
+
+void PrintTo(const Example& ex, std::ostream* os) { *os << ex.dir; }
+
+class Examples : public testing::TestWithParam<Example> {};
+
+TEST_P(Examples, ValuesMatchNumericSolution) {
+  const Example& ex = GetParam();
+  const fs::path from = kSource / "examples" / ex.dir;
+  const Circuit c = read_circuit(e2e::read_file(from / ex.mat));
+  ASSERT_FALSE(c.unknowns.empty());
+  e2e::ScratchDir dir;
+  fs::copy_file(from / ex.mat, dir.work() / ex.mat);
+  fs::copy_file(from / "setup.sym", dir.work() / "setup.sym");
+  e2e::write_file(dir.work() / "setup.cal", setup_cal(c));
+
+  const e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, std::string(ex.mat) + "\n");
+  ASSERT_EQ(sym.status, 0) << sym.console;
+  const std::string stem = fs::path(ex.mat).stem();
+  const std::string out = e2e::read_file(dir.work() / (stem + ".out"));
+  if (ex.splits) {
+    EXPECT_TRUE(std::regex_search(sym.console, std::regex(" [.':^] ")))
+        << "no split at two to five nodes:" << sym.console;
+  }
+
+  // The values as the matrix file gives them, and as the result file
+  // carries them: six digits must hold them exactly.
+  Values v;
+  for (const auto& [name, text] : value_lines(out)) v[name] = std::strtold(text.c_str(), nullptr);
+  for (const std::vector<Entry>* list : {&c.entries, &c.rhs}) {
+    for (const Entry& e : *list) {
+      if (!e.ideal) {
+        EXPECT_EQ(v[e.name].real(), e.value) << e.name << " in " << ex.mat;
+      }
+    }
+  }
+
+  const std::string clc = stem + ".clc";
+  e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, stem + ".out\n");
+  ASSERT_EQ(calc.status, 0) << calc.console;
+  expect_solution(c, solve(c, v), printed(e2e::read_file(dir.work() / clc)), "as written");
+
+  // At 1 kHz, the capacitances made admittances j omega C.
+  const long double omega = 2 * std::numbers::pi_v<long double> * 1000;
+  Values at = v;
+  e2e::write_file(dir.work() / (stem + ".out"), at_frequency(out, omega, &at));
+  calc = e2e::run_program(EXPCALC_BIN, dir, stem + ".out\n");
+  ASSERT_EQ(calc.status, 0) << calc.console;
+  const std::map<std::string, Complex> complex_values = printed(e2e::read_file(dir.work() / clc));
+  expect_solution(c, solve(c, at), complex_values, "at 1 kHz");
+
+  // An ideal entry stands for a gain without bound: the results must be
+  // the limit of the circuit with a large finite gain there.
+  bool ideal = false;
+  for (const Entry& e : c.entries) ideal = ideal || e.ideal;
+  if (ideal) {
+    for (const auto& [name, x] : solve_with_gain(c, at, 1e12L)) {
+      EXPECT_LE(std::abs(complex_values.at(name) - x), 1e-8L * std::abs(x))
+          << name << " = " << show(complex_values.at(name)) << ", with a gain of 1e12 "
+          << show(x);
+    }
+  }
+  if (HasFailure()) dir.keep();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Examples, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example>& info) {
+                           std::string name = info.param.dir;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// ---- The frequency-response script -----------------------------------------
+
+// Runs a shell command line in the scratch directory; returns its stdout.
+e2e::RunResult run_shell(const e2e::ScratchDir& dir, const std::string& commands) {
+  const fs::path script = dir.root() / "commands.sh";
+  e2e::write_file(script, "#!/bin/bash\nexport BODE_NO_INSTALL=1\n" + commands);
+  chmod(script.c_str(), 0755);
+  return e2e::run_program(script, dir, "", 120);
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+struct BodeRow {
+  long double hz, db, degrees;
+};
+
+std::vector<BodeRow> read_table(const std::string& text) {
+  std::vector<BodeRow> rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    BodeRow r{};
+    std::istringstream(line) >> r.hz >> r.db >> r.degrees;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Difference of two angles in degrees, brought into (-180, 180].
+long double angle_between(long double a, long double b) {
+  long double d = std::fmod(a - b, 360.0L);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+void expect_response(const std::vector<BodeRow>& rows, Complex (*h)(long double omega)) {
+  for (const BodeRow& r : rows) {
+    const Complex want = h(2 * std::numbers::pi_v<long double> * r.hz);
+    EXPECT_NEAR(r.db, 20 * std::log10(std::abs(want)), 2e-6) << r.hz << " Hz";
+    EXPECT_NEAR(angle_between(r.degrees, std::arg(want) * 180 / std::numbers::pi_v<long double>),
+                0, 2e-6)
+        << r.hz << " Hz";
+  }
+}
+
+const std::string kBode = "python3 " + (kSource / "scripts" / "bode.py").string() +
+                          " --expcalc " + EXPCALC_BIN + " --no-install ";
+
+// The low-pass filter with its ideal op-amp, against the transfer function
+// worked out by hand with the inverting input held at 0 V.
+Complex lowpass(long double omega) {
+  const long double g = 1e-4L, c1 = 33e-9L, c2 = 7.5e-9L;
+  const Complex s(0, omega);
+  return -g * g / (s * s * c1 * c2 + s * c2 * 3.0L * g + g * g);
+}
+
+TEST(BodeScript, LowPassFollowsItsTransferFunction) {
+  e2e::ScratchDir dir;
+  for (const auto& f : fs::directory_iterator(kSource / "examples" / "mfb-lowpass"))
+    fs::copy_file(f.path(), dir.work() / f.path().filename());
+  const e2e::RunResult run = run_shell(
+      dir, "printf 'lowpass.mat\\n' | " SYMEXP_BIN " >/dev/null && " + kBode +
+               "lowpass.out xout 'aC1=<omega*33e-9>j' 'aC2=<omega*7.5e-9>j' "
+               "'aC2m=<-omega*7.5e-9>j' --from 10 --to 1e5 --points 17 --table t.txt "
+               "--png p.png\n");
+  ASSERT_EQ(run.status, 0) << run.console << run.errors;
+  EXPECT_EQ(run.console, "t.txt: 17 frequencies from 10 Hz to 100000 Hz\n");
+  const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / "t.txt"));
+  ASSERT_EQ(rows.size(), 17u);
+  EXPECT_NEAR(rows.front().hz, 10, 1e-5);
+  EXPECT_NEAR(rows.back().hz, 1e5, 1e-1);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_NEAR(std::log10(rows[i].hz / rows[i - 1].hz), 0.25, 1e-6);
+    EXPECT_LT(std::fabs(rows[i].degrees - rows[i - 1].degrees), 180) << "phase not unwrapped";
+  }
+  expect_response(rows, lowpass);
+  // The picture is optional: made with gnuplot, or skipped with a message.
+  if (fs::exists(dir.work() / "p.png"))
+    EXPECT_EQ(e2e::read_file(dir.work() / "p.png").substr(0, 4), "\x89PNG");
+  else
+    EXPECT_NE(run.errors.find("gnuplot is not available"), std::string::npos) << run.errors;
+}
+
+// The value texts the script writes: a value line of its own, read back
+// through expcalc as the plotted statement itself.
+TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
+  struct Case {
+    const char* value;
+    Complex (*want)(long double omega);
+  };
+  const Case cases[] = {
+      {"aY=<omega*1e-3>j", [](long double w) { return Complex(0, w * 1e-3L); }},
+      {"aY=<1e-3>+<-omega*1e-6>j", [](long double w) { return Complex(1e-3L, -w * 1e-6L); }},
+      {"aY=<-2>-<-omega*1e-6>j;", [](long double w) { return Complex(-2, w * 1e-6L); }},
+      {"aY=<0*omega>j+<f>", [](long double w) {
+         return Complex(w / (2 * std::numbers::pi_v<long double>), 0);
+       }},
+      {"aY=-<sqrt(2)>+<-1>j", [](long double) { return Complex(-std::sqrt(2.0L), -1); }},
+  };
+  for (const Case& c : cases) {
+    e2e::ScratchDir dir;
+    e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\naY=1;\r\nx=aY;\r\n");
+    const e2e::RunResult run = run_shell(
+        dir, kBode + "y.out x " + quoted(c.value) +
+                 " --from 10 --to 1000 --points 3 --table t.txt --png p.png\n");
+    ASSERT_EQ(run.status, 0) << c.value << ": " << run.console << run.errors;
+    const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / "t.txt"));
+    ASSERT_EQ(rows.size(), 3u) << c.value;
+    SCOPED_TRACE(c.value);
+    expect_response(rows, c.want);
+  }
+}
+
+TEST(BodeScript, UnknownValueNameIsRefused) {
+  e2e::ScratchDir dir;
+  e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nx=aY;\r\n");
+  const e2e::RunResult run =
+      run_shell(dir, kBode + "y.out x 'aZ=<omega>j' --points 2\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.errors.find("no value line aZ="), std::string::npos) << run.errors;
+}
+
+// ---- The README's tour -------------------------------------------------------
+
+struct Step {
+  std::string command;   // with the lines of a here-document
+  std::string expected;  // the output the README shows
+};
+
+// The ```console blocks of the README: "$ " begins a command, "> " continues
+// it, any other line is its output.
+std::vector<Step> console_steps(const std::string& readme) {
+  std::vector<Step> steps;
+  std::istringstream lines(readme);
+  std::string line;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (!inside) {
+      inside = line == "```console";
+      continue;
+    }
+    if (line == "```") {
+      inside = false;
+    } else if (line.rfind("$ ", 0) == 0) {
+      steps.push_back({line.substr(2), ""});
+    } else if (line.rfind("> ", 0) == 0 || line == ">") {
+      steps.back().command += "\n" + line.substr(std::min<std::size_t>(2, line.size()));
+    } else {
+      steps.back().expected += line + "\n";
+    }
+  }
+  return steps;
+}
+
+// Output as the README can show it: CR bytes, trailing blanks and the last
+// line ends gone, the elapsed times set to zero.
+std::string shown(const std::string& text) {
+  static const std::regex trailing(" +\n"), cr("\r");
+  static const std::regex times(R"(= \d\d ([^ \n]+) \d\d ([^ \n]+) \d\d\.\d\d )");
+  std::string t = std::regex_replace(std::regex_replace(text, cr, ""), times, "= 00 $1 00 $2 00.00 ");
+  t = std::regex_replace(t + "\n", trailing, "\n");
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
+TEST(Readme, TourPrintsWhatItShows) {
+  const std::vector<Step> steps = console_steps(e2e::read_file(kSource / "README.md"));
+  ASSERT_GE(steps.size(), 8u) << "the README has no tour";
+  // The tour starts at the top of the source tree, with the programs built
+  // in build-test.
+  e2e::ScratchDir dir;
+  for (const char* d : {"templates", "scripts", "examples"})
+    fs::create_directory_symlink(kSource / d, dir.work() / d);
+  fs::create_directory_symlink(fs::path(SYMEXP_BIN).parent_path().parent_path(),
+                               dir.work() / "build-test");
+  // One shell runs the whole tour; a line after every command's output
+  // parts the outputs.
+  const std::string mark = "\n@@@ end of step\n";
+  std::string script;
+  for (const Step& s : steps) script += s.command + "\necho; echo '@@@ end of step'\n";
+  const e2e::RunResult run = run_shell(dir, script);
+  std::vector<std::string> outputs;
+  std::string console = run.console;
+  for (std::size_t at; (at = console.find(mark)) != std::string::npos;) {
+    outputs.push_back(console.substr(0, at));
+    console.erase(0, at + mark.size());
+  }
+  ASSERT_EQ(outputs.size(), steps.size()) << run.console << run.errors;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string diff = e2e::first_difference(shown(steps[i].expected), shown(outputs[i]));
+    EXPECT_TRUE(diff.empty()) << "$ " << steps[i].command << "\nprints otherwise at line "
+                              << diff << "\nerrors: " << run.errors;
+  }
+  if (HasFailure()) dir.keep();
+}
+
+}  // namespace
