@@ -1,0 +1,19 @@
+# Installation: the two programs, their manual pages, and the files a user
+# starts from (settings templates, examples, the frequency-response script).
+# Honours CMAKE_INSTALL_PREFIX and DESTDIR:
+#   cmake --install build --prefix ~/.local
+#   DESTDIR=/tmp/stage cmake --install build --prefix /usr
+include(GNUInstallDirs)
+
+set(symexp_share ${CMAKE_INSTALL_DATADIR}/symexp)
+
+install(TARGETS symexp expcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../man/symexp.1
+              ${CMAKE_CURRENT_LIST_DIR}/../man/expcalc.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../templates/
+        DESTINATION ${symexp_share}/templates)
+install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../examples/
+        DESTINATION ${symexp_share}/examples)
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/../scripts/bode.py
+        DESTINATION ${symexp_share})

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into scratch prefixes, once through --prefix and once
+# staged through DESTDIR, and checks that the installed programs run the
+# installed example with the installed settings, and that the installed
+# manual pages render without warnings.
+#   install_test.sh BUILD_DIR SCRATCH_DIR
+set -euo pipefail
+
+build=$1
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+fail() { echo "install test: $*" >&2; exit 1; }
+
+# Everything a user is promised, relative to the prefix.
+check_tree() {
+  local root=$1
+  for f in bin/symexp bin/expcalc share/man/man1/symexp.1 share/man/man1/expcalc.1 \
+           share/symexp/templates/setup.sym share/symexp/templates/setup.cal \
+           share/symexp/examples/example.mat share/symexp/examples/setup.sym \
+           share/symexp/examples/setup.cal share/symexp/examples/rc-ladder/ladder.mat \
+           share/symexp/examples/mesh/setup.sym share/symexp/bode.py; do
+    [ -f "$root/$f" ] || fail "$root/$f was not installed"
+  done
+  [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] || fail "programs not executable"
+}
+
+# The prefix given on the command line.
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+check_tree "$prefix"
+
+# A package build: the prefix as it will be, the files under DESTDIR and
+# nowhere else.
+staged=/opt/symexp-install-test-$$
+DESTDIR=$scratch/stage cmake --install "$build" --prefix "$staged" >/dev/null
+check_tree "$scratch/stage$staged"
+[ ! -e "$staged" ] || fail "files went to $staged, not under DESTDIR"
+
+# The installed programs on the installed first example.
+run=$scratch/run
+mkdir -p "$run"
+cp "$prefix/share/symexp/examples/example.mat" "$prefix/share/symexp/examples/setup.sym" \
+   "$prefix/share/symexp/examples/setup.cal" "$run/"
+cd "$run"
+export PATH=$prefix/bin:$PATH
+printf 'example.mat\n' | symexp > symexp.console || fail "symexp failed: $(cat symexp.console)"
+grep -q 'a11\*a22-a12\*a21' example.out || fail "no determinant in example.out"
+printf 'example.out\n' | expcalc > expcalc.console || fail "expcalc failed: $(cat expcalc.console)"
+tr -d '\r' < example.clc > clc.txt
+for line in 'det= 5.00000e+00' 'x1= 1.80000e+00' 'x2= 1.40000e+00'; do
+  grep -q "^$line" clc.txt || fail "example.clc lacks '$line': $(cat clc.txt)"
+done
+
+# The installed manual pages, as man shows them.
+if command -v groff >/dev/null; then
+  for page in symexp expcalc; do
+    warnings=$(groff -man -ww -z -Tutf8 "$prefix/share/man/man1/$page.1" 2>&1)
+    [ -z "$warnings" ] || fail "$page.1: $warnings"
+  done
+fi
+echo "install test: both prefixes complete, example solved"
