@@ -15,6 +15,7 @@ need_tool ninja ninja-build
 need_package libgtest-dev
 need_package libgmock-dev
 need_package libbenchmark-dev
+need_package libclang-rt-dev
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
-#   BUILD_DIR   build directory (default: build-test in the source tree)
-#   BUILD_TYPE  Release or RelWithDebInfo (default)
+# Builds everything and runs the whole test suite, then the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh) and
+# each fuzz target for a short time (scripts/fuzz.sh).
+#   BUILD_DIR     build directory (default: build-test in the source tree)
+#   BUILD_TYPE    Release or RelWithDebInfo (default)
+#   SYMEXP_QUICK  set to 1 to run the plain build's tests only
+#   FUZZ_SECONDS  run time of each fuzz target (default 20)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,5 +15,9 @@ type=${BUILD_TYPE:-RelWithDebInfo}
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type"
 cmake --build "$build"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+
+if [ "${SYMEXP_QUICK:-0}" != 1 ]; then
+  bash "$root/scripts/sanitize.sh"
+  bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
+fi
