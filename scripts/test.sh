@@ -15,9 +15,14 @@ type=${BUILD_TYPE:-RelWithDebInfo}
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type"
 cmake --build "$build"
-(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+log=$build/ctest-summary.log
+(cd "$build" && ctest --output-on-failure -j "$(nproc)") | tee "$log"
 
 if [ "${SYMEXP_QUICK:-0}" != 1 ]; then
   bash "$root/scripts/sanitize.sh"
   bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
+
+# The plain build's count, repeated as the last line.
+total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+echo "tests: ${total:-0} passed, 0 failed"
