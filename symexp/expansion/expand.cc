@@ -150,7 +150,7 @@ void gggf(Table& t) {
     return prefix_and_remainder(run, t, node_count);
   }
 
-  node_count = node(t);
+  // No reduction changed the table: node_count still counts its nodes.
   if (decompose(t, node_count)) return;
 
   if (ideal(t, k)) {
@@ -160,9 +160,8 @@ void gggf(Table& t) {
       tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
       simply(t, zero);
       if (zero) return;
-      node_count = node(t);
     } while (ideal(t, k));
-    return prefix_and_remainder(run, t, node_count);
+    return prefix_and_remainder(run, t, node(t));
   }
 
   pivot(t, node_count);

@@ -72,7 +72,8 @@ class NodeList {
   const NodeChar* end() const { return at_.data() + count_; }
 
  private:
-  std::array<NodeChar, 256> at_{};
+  // Only the first count_ entries are ever read.
+  std::array<NodeChar, 256> at_;
   std::bitset<256> present_;
   int count_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "symexp/graph/element_table.h"
 
+#include <cstdint>
+
 namespace sym {
 
 void remove_element(Table& t, std::size_t k) {
@@ -38,7 +40,23 @@ NodeList nodes(const Table& t) {
   return list;
 }
 
-int node(const Table& t) { return nodes(t).size(); }
+int node(const Table& t) {
+  std::uint64_t seen[4] = {0, 0, 0, 0};
+  int count = 0;
+  auto add = [&](NodeChar x) {
+    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+    if (seen[x >> 6] & bit) return;
+    seen[x >> 6] |= bit;
+    ++count;
+  };
+  for (const Element& e : t) {
+    add(e.row_a);
+    add(e.row_b);
+    add(e.col_a);
+    add(e.col_b);
+  }
+  return count;
+}
 
 Table delet(const Table& src, std::size_t k) {
   Table out;

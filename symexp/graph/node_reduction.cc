@@ -1,25 +1,26 @@
 #include "symexp/graph/node_reduction.h"
 
+#include <array>
+
 #include "symexp/graph/element_table.h"
 
 namespace sym {
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
 // The element last found on a node in one graph, and whether the node is
 // the _a end of that element's edge there.
 struct Hit {
-  std::size_t index = kNone;
-  bool at_a = false;
-  int count = 0;
-  bool found() const { return index != kNone; }
+  std::int32_t index;
+  std::int16_t count;
+  bool at_a;
+  bool found() const { return index >= 0; }
   void record(std::size_t i, NodeChar a, NodeChar b, NodeChar x) {
-    if (a == x) { index = i; at_a = true; ++count; }
-    if (b == x) { index = i; at_a = false; ++count; }
+    if (a == x) { index = static_cast<std::int32_t>(i); at_a = true; ++count; }
+    if (b == x) { index = static_cast<std::int32_t>(i); at_a = false; ++count; }
   }
 };
+constexpr Hit kNoHit{-1, 0, false};
 
 void force(Element& e) {
   if (e.weight > 0) e.weight = static_cast<std::int16_t>(-e.weight);
@@ -36,21 +37,43 @@ void report(const Element& r, Contraction& k) {
   k.weight = r.weight;
 }
 
+// Per node, what Hit::record collects over the whole table in one graph:
+// the last element with the node as an end and how many ends it is. Only
+// the entries of the table's nodes are cleared and read.
+class Hits {
+ public:
+  explicit Hits(const Table& t) {
+    for (const Element& e : t)
+      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) at_[x] = kNoHit;
+  }
+  void record(std::size_t i, NodeChar a, NodeChar b) {
+    at_[a].record(i, a, b, a);
+    if (b != a) at_[b].record(i, a, b, b);
+  }
+  const Hit& operator[](NodeChar x) const { return at_[x]; }
+
+ private:
+  Hit at_[256];  // indeterminate but for the table's nodes
+};
+
 }  // namespace
 
 // A node that ends one row edge (of R) and one column edge (of C != R):
 // both edges lie in every common tree, so R leaves its row edge contracted
-// and C takes over R's column edge in place of its own.
+// and C takes over R's column edge in place of its own. The first such node
+// of the node list is taken.
 std::int16_t maxsou(Table& t, Contraction& k) {
+  Hits rows(t), cols(t);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    rows.record(i, t[i].row_a, t[i].row_b);
+    cols.record(i, t[i].col_a, t[i].col_b);
+  }
   for (NodeChar x : nodes(t)) {
-    Hit r, c;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      r.record(i, t[i].row_a, t[i].row_b, x);
-      c.record(i, t[i].col_a, t[i].col_b, x);
-    }
+    const Hit& r = rows[x];
+    const Hit& c = cols[x];
     if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
-    Element& re = t[r.index];
-    Element& ce = t[c.index];
+    Element& re = t[static_cast<std::size_t>(r.index)];
+    Element& ce = t[static_cast<std::size_t>(c.index)];
     k.unite_a = kNoMerge;
     k.negate = r.at_a == c.at_a ? 1 : 0;
     force(re);
@@ -58,7 +81,7 @@ std::int16_t maxsou(Table& t, Contraction& k) {
     report(re, k);
     ce.col_a = re.col_a;
     ce.col_b = re.col_b;
-    remove_element(t, r.index);
+    remove_element(t, static_cast<std::size_t>(r.index));
     return 1;
   }
   return 0;
@@ -100,18 +123,20 @@ std::int16_t degener(Table& t, Contraction& k) {
 // edges there are contracted, and C keeps R's column edge.
 std::int16_t nodred(Table& t, Contraction& k) {
   if (!any_negative(t)) return 0;
+  Hits rows(t), cols(t);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].weight > 0) continue;
+    rows.record(i, t[i].row_a, t[i].row_b);
+    cols.record(i, t[i].col_a, t[i].col_b);
+  }
   NodeChar x = 0;
-  Hit r, c;
+  Hit r = kNoHit;
+  Hit c = kNoHit;
   for (NodeChar cand : nodes(t)) {
-    r = Hit{};
-    c = Hit{};
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (t[i].weight > 0) continue;
-      r.record(i, t[i].row_a, t[i].row_b, cand);
-      c.record(i, t[i].col_a, t[i].col_b, cand);
-    }
-    if (r.found() && c.found()) {
+    if (rows[cand].found() && cols[cand].found()) {
       x = cand;
+      r = rows[cand];
+      c = cols[cand];
       break;
     }
   }
@@ -119,16 +144,16 @@ std::int16_t nodred(Table& t, Contraction& k) {
 
   std::int16_t negate = r.at_a != c.at_a ? 1 : 0;
   if (r.index != c.index) negate ^= 1;
-  Element& re = t[r.index];
-  Element& ce = t[c.index];
+  Element& re = t[static_cast<std::size_t>(r.index)];
+  Element& ce = t[static_cast<std::size_t>(c.index)];
   NodeChar e = re.row_a == x ? re.row_b : re.row_a;
   NodeChar f = ce.col_a == x ? ce.col_b : ce.col_a;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (i != r.index) {
+    if (static_cast<std::int32_t>(i) != r.index) {
       if (t[i].row_a == x) t[i].row_a = e;
       if (t[i].row_b == x) t[i].row_b = e;
     }
-    if (i != c.index) {
+    if (static_cast<std::int32_t>(i) != c.index) {
       if (t[i].col_a == x) t[i].col_a = f;
       if (t[i].col_b == x) t[i].col_b = f;
     }
@@ -146,7 +171,7 @@ std::int16_t nodred(Table& t, Contraction& k) {
   k.negate = negate;
   report(re, k);
   k.unite_a = kNoMerge;
-  remove_element(t, r.index);
+  remove_element(t, static_cast<std::size_t>(r.index));
   return 1;
 }
 

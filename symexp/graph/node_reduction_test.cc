@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "symexp/graph/element_table.h"
 #include "symexp/graph/test_tables.h"
 
 namespace sym {
@@ -113,6 +117,109 @@ TEST(NodredTest, Cases) {
     SCOPED_TRACE(show(c.table));
     check(c);
   }
+}
+
+
+// maxsou and nodred as they read with a scan of the whole table for every
+// node of the node list, to compare with.
+struct ScanHit {
+  std::size_t index = static_cast<std::size_t>(-1);
+  bool at_a = false;
+  int count = 0;
+  void record(std::size_t i, NodeChar a, NodeChar b, NodeChar x) {
+    if (a == x) { index = i; at_a = true; ++count; }
+    if (b == x) { index = i; at_a = false; ++count; }
+  }
+};
+
+std::int16_t scanning_maxsou(Table& t, Contraction& k) {
+  for (NodeChar x : nodes(t)) {
+    ScanHit r, c;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      r.record(i, t[i].row_a, t[i].row_b, x);
+      c.record(i, t[i].col_a, t[i].col_b, x);
+    }
+    if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
+    Element& re = t[r.index];
+    Element& ce = t[c.index];
+    k.unite_a = kNoMerge;
+    k.negate = r.at_a == c.at_a ? 1 : 0;
+    re.weight = static_cast<std::int16_t>(-std::abs(re.weight));
+    ce.weight = static_cast<std::int16_t>(-std::abs(ce.weight));
+    k.name = re.name;
+    k.weight = re.weight;
+    ce.col_a = re.col_a;
+    ce.col_b = re.col_b;
+    remove_element(t, r.index);
+    return 1;
+  }
+  return 0;
+}
+
+std::int16_t scanning_nodred(Table& t, Contraction& k) {
+  for (NodeChar x : nodes(t)) {
+    ScanHit r, c;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i].weight > 0) continue;
+      r.record(i, t[i].row_a, t[i].row_b, x);
+      c.record(i, t[i].col_a, t[i].col_b, x);
+    }
+    if (r.count == 0 || c.count == 0) continue;
+    std::int16_t negate = (r.at_a != c.at_a) != (r.index != c.index) ? 1 : 0;
+    Element& re = t[r.index];
+    Element& ce = t[c.index];
+    const NodeChar e = re.row_a == x ? re.row_b : re.row_a;
+    const NodeChar f = ce.col_a == x ? ce.col_b : ce.col_a;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (i != r.index) {
+        if (t[i].row_a == x) t[i].row_a = e;
+        if (t[i].row_b == x) t[i].row_b = e;
+      }
+      if (i != c.index) {
+        if (t[i].col_a == x) t[i].col_a = f;
+        if (t[i].col_b == x) t[i].col_b = f;
+      }
+    }
+    if (r.index != c.index) {
+      ce.col_a = negate ? re.col_b : re.col_a;
+      ce.col_b = negate ? re.col_a : re.col_b;
+      negate = 0;
+    }
+    k.negate = negate;
+    k.name = re.name;
+    k.weight = re.weight;
+    k.unite_a = kNoMerge;
+    remove_element(t, r.index);
+    return 1;
+  }
+  return 0;
+}
+
+std::string show(const Contraction& k) {
+  return std::string({char(k.unite_a), char(k.unite_b)}) + "/" + k.name + "/" +
+         std::to_string(k.weight) + "/" + std::to_string(k.negate);
+}
+
+TEST(NodeReductionTest, ChoicesAsThePlainScans) {
+  const struct {
+    Reduction op, scanning;
+  } pairs[] = {{maxsou, scanning_maxsou}, {nodred, scanning_nodred}};
+  int took[2] = {0, 0};
+  for (const testing::Sample& sample : testing::random_samples(77, 3000)) {
+    Table t = sample.table;
+    for (std::size_t i = 0; i < t.size(); ++i) t[i].name = "e" + std::to_string(i);
+    for (int p = 0; p < 2; ++p) {
+      Table got = t, want = t;
+      Contraction gk = untouched(), wk = untouched();
+      const int result = pairs[p].op(got, gk);
+      ASSERT_EQ(result, pairs[p].scanning(want, wk)) << show(t);
+      EXPECT_EQ(show(got), show(want)) << show(t);
+      EXPECT_EQ(show(gk), show(wk)) << show(t);
+      took[p] += result;
+    }
+  }
+  EXPECT_GT(took[0], 200);
+  EXPECT_GT(took[1], 200);
 }
 
 }  // namespace

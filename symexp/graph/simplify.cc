@@ -1,6 +1,9 @@
 #include "symexp/graph/simplify.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "symexp/graph/edge_incidence.h"
 #include "symexp/graph/element_table.h"
@@ -75,11 +78,21 @@ bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// The node count of a table before the first deletion of a pass: a pass
+// that deletes nothing keeps every node.
+struct NodesBefore {
+  int count = -1;
+  void before_deletion(const Table& t) {
+    if (count < 0) count = node(t);
+  }
+  bool lost_a_node(const Table& t) const { return count >= 0 && node(t) != count; }
+};
+
 // Deletes every non-forced element other than a and b (b may be kNone) whose
 // pair in graph g connects x and y, keeping a and b pointing at the same
 // elements; true when a forced one is met (no common tree exists).
 bool delete_closing(Table& t, Graph g, std::size_t& a, std::size_t& b,
-                    NodeChar x, NodeChar y) {
+                    NodeChar x, NodeChar y, NodesBefore& nodes_before) {
   std::size_t c = 0;
   while (c < t.size()) {
     if (c == a || c == b || !connects(pair_of(t[c], g), x, y)) {
@@ -87,6 +100,7 @@ bool delete_closing(Table& t, Graph g, std::size_t& a, std::size_t& b,
       continue;
     }
     if (t[c].weight < 0) return true;
+    nodes_before.before_deletion(t);
     remove_element(t, c);
     if (a > c) --a;
     if (b != kNone && b > c) --b;
@@ -95,26 +109,26 @@ bool delete_closing(Table& t, Graph g, std::size_t& a, std::size_t& b,
 }
 
 // triangl's scan over one graph: forced pairs A, B that share a node.
-bool close_triangles(Table& t, Graph g) {
+bool close_triangles(Table& t, Graph g, NodesBefore& nodes_before) {
   for (std::size_t a = 0; a < t.size(); ++a) {
     if (t[a].weight > 0) continue;
     for (std::size_t b = 0; b < t.size(); ++b) {
       if (b == a || t[b].weight > 0) continue;
       NodeChar x, y;
       if (!far_ends(pair_of(t[a], g), pair_of(t[b], g), x, y)) continue;
-      if (delete_closing(t, g, a, b, x, y)) return true;
+      if (delete_closing(t, g, a, b, x, y, nodes_before)) return true;
     }
   }
   return false;
 }
 
 // redu's scan over one graph: elements parallel to a forced one.
-bool close_parallels(Table& t, Graph g) {
+bool close_parallels(Table& t, Graph g, NodesBefore& nodes_before) {
   for (std::size_t a = 0; a < t.size(); ++a) {
     if (t[a].weight > 0) continue;
     Pair p = pair_of(t[a], g);
     std::size_t none = kNone;
-    if (delete_closing(t, g, a, none, p.a, p.b)) return true;
+    if (delete_closing(t, g, a, none, p.a, p.b, nodes_before)) return true;
   }
   return false;
 }
@@ -139,35 +153,66 @@ void simply(Table& t, std::int16_t& zero) {
   if (zero) t.clear();
 }
 
+// Two elements are parallel exactly when their row pairs connect the same two
+// nodes and so do their column pairs, so the first non-forced element of
+// every class of equal unordered pairs takes in all later non-forced ones of
+// its class, in index order. The classes are found by sorting keys of the
+// unordered pairs with the element indices.
 void parall(Table& t) {
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i].weight < 0) continue;
-    std::size_t j = i + 1;
-    while (j < t.size()) {
-      Element& ei = t[i];
-      const Element& ej = t[j];
-      if (ej.weight < 0) {
-        ++j;
-        continue;
-      }
-      Pair ri = pair_of(ei, Graph::kRow), ci = pair_of(ei, Graph::kCol);
-      Pair rj = pair_of(ej, Graph::kRow), cj = pair_of(ej, Graph::kCol);
-      bool same = (same_pair(rj, ri) && same_pair(cj, ci)) ||
-                  (reversed_pair(rj, ri) && reversed_pair(cj, ci));
-      bool opposite = (same_pair(rj, ri) && reversed_pair(cj, ci)) ||
-                      (reversed_pair(rj, ri) && same_pair(cj, ci));
+  const std::size_t n = t.size();
+  if (n < 2) return;
+  static std::vector<std::uint64_t> order;
+  static std::vector<unsigned char> gone;
+  order.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Element& e = t[i];
+    if (e.weight < 0) continue;
+    const std::uint64_t key =
+        std::uint64_t{std::min(e.row_a, e.row_b)} << 24 |
+        std::uint64_t{std::max(e.row_a, e.row_b)} << 16 |
+        std::uint64_t{std::min(e.col_a, e.col_b)} << 8 | std::max(e.col_a, e.col_b);
+    order.push_back(key << 32 | i);
+  }
+  std::sort(order.begin(), order.end());
+  bool merged = false;
+  gone.assign(n, 0);
+  for (std::size_t g = 0; g < order.size();) {
+    std::size_t h = g + 1;
+    while (h < order.size() && order[h] >> 32 == order[g] >> 32) ++h;
+    Element& ei = t[order[g] & 0xffffffffu];
+    const Pair ri = pair_of(ei, Graph::kRow), ci = pair_of(ei, Graph::kCol);
+    for (std::size_t m = g + 1; m < h; ++m) {
+      Element& ej = t[order[m] & 0xffffffffu];
+      const Pair rj = pair_of(ej, Graph::kRow), cj = pair_of(ej, Graph::kCol);
+      const bool opposite = (same_pair(rj, ri) && reversed_pair(cj, ci)) ||
+                            (reversed_pair(rj, ri) && same_pair(cj, ci));
       if (opposite) {
-        ei.name += ej.weight == 1 ? "-" + ej.name : "-(" + ej.name + ")";
-      } else if (same) {
-        ei.name += "+" + ej.name;
+        if (ej.weight == 1) {
+          ei.name += '-';
+          ei.name += ej.name;
+        } else {
+          ei.name += "-(";
+          ei.name += ej.name;
+          ei.name += ')';
+        }
       } else {
-        ++j;
-        continue;
+        ei.name += '+';
+        ei.name += ej.name;
       }
       ei.weight = static_cast<std::int16_t>(ei.weight + ej.weight);
-      remove_element(t, j);
+      gone[order[m] & 0xffffffffu] = 1;
+      merged = true;
     }
+    g = h;
   }
+  if (!merged) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!gone[i]) {
+      if (kept != i) t[kept] = std::move(t[i]);
+      ++kept;
+    }
+  t.resize(kept);
 }
 
 std::int16_t smplhng(const Table& t, std::size_t k) {
@@ -228,17 +273,19 @@ void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
 void triangl(Table& t, std::int16_t& zero) {
   zero = 0;
   if (!any_forced(t)) return;
-  int before = node(t);
-  bool stop = close_triangles(t, Graph::kRow) || close_triangles(t, Graph::kCol);
-  zero = stop || node(t) != before;
+  NodesBefore before;
+  bool stop = close_triangles(t, Graph::kRow, before) ||
+              close_triangles(t, Graph::kCol, before);
+  zero = stop || before.lost_a_node(t);
 }
 
 void redu(Table& t, std::int16_t& zero) {
   zero = 0;
   if (t.empty() || !any_forced(t)) return;
-  int before = node(t);
-  bool stop = close_parallels(t, Graph::kRow) || close_parallels(t, Graph::kCol);
-  zero = stop || node(t) != before;
+  NodesBefore before;
+  bool stop = close_parallels(t, Graph::kRow, before) ||
+              close_parallels(t, Graph::kCol, before);
+  zero = stop || before.lost_a_node(t);
 }
 
 }  // namespace sym

@@ -45,6 +45,52 @@ TEST(ParallTest, MergesLaterParallelsIntoTheFirst) {
   }
 }
 
+// parall as the plain double scan: every later parallel non-forced element
+// merged into the first, in index order.
+void scanning_parall(Table& t) {
+  auto same = [](NodeChar a, NodeChar b, NodeChar c, NodeChar d) { return a == c && b == d; };
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].weight < 0) continue;
+    for (std::size_t j = i + 1; j < t.size();) {
+      Element& a = t[i];
+      const Element& b = t[j];
+      const bool rs = same(b.row_a, b.row_b, a.row_a, a.row_b);
+      const bool rr = same(b.row_a, b.row_b, a.row_b, a.row_a);
+      const bool cs = same(b.col_a, b.col_b, a.col_a, a.col_b);
+      const bool cr = same(b.col_a, b.col_b, a.col_b, a.col_a);
+      if (b.weight < 0 || !((rs && cs) || (rr && cr) || (rs && cr) || (rr && cs))) {
+        ++j;
+        continue;
+      }
+      if ((rs && cr) || (rr && cs))
+        a.name += b.weight == 1 ? "-" + b.name : "-(" + b.name + ")";
+      else
+        a.name += "+" + b.name;
+      a.weight = static_cast<std::int16_t>(a.weight + b.weight);
+      t.erase(t.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+  }
+}
+
+// Tables on three nodes with many parallel and reversed elements, some
+// forced, some loops, names of one and of several terms.
+TEST(ParallTest, MergesAsThePlainDoubleScan) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 3000; ++round) {
+    Table t;
+    for (int n = static_cast<int>(rng() % 12); n > 0; --n) {
+      std::string edges;
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 3);
+      const int weight = rng() % 4 == 0 ? -1 : 1 + static_cast<int>(rng() % 3);
+      t.push_back(el(edges.c_str(), weight, "a" + std::to_string(t.size())));
+    }
+    Table want = t;
+    scanning_parall(want);
+    parall(t);
+    ASSERT_EQ(show(t), show(want)) << "round " << round;
+  }
+}
+
 TEST(OneSidedNodeTest, HangedAndSmplhng) {
   struct Case {
     Table table;
