@@ -9,6 +9,7 @@
 #include "symexp/decompose/candidates.h"
 #include "symexp/decompose/combination.h"
 #include "symexp/decompose/connectivity.h"
+#include "symexp/decompose/cut_nodes.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
@@ -106,7 +107,59 @@ void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
   form(E, best_edges, std::span<const NodeChar>(best_seps.data(), k), t);
 }
 
+// Whether a loop at v comes after v's first edge to another node: the
+// search from v returns after that edge's branch and leaves the loop out.
+bool loop_after_branch(const EdgeList& edges, const EdgeIncidence& incidence,
+                       NodeChar v) {
+  bool branch = false;
+  for (const int* i = incidence.begin(v); i != incidence.end(v); ++i) {
+    const Edge& e = edges[static_cast<std::size_t>(*i)];
+    if (e.end_a != e.end_b)
+      branch = true;
+    else if (branch)
+      return true;
+  }
+  return false;
+}
+
+// The one-node search over the table's element edges: the first node of the
+// list whose marking search leaves some edge unreached and splits no
+// element, with the list left marked by that search; -1 when there is none.
+//
+// The search from v marks the loops at v before v's first edge to another
+// node, and then every edge with an end among the nodes that this edge
+// reaches without passing v. In one connected piece it therefore reaches
+// every edge unless v is a cut node or a loop at v comes later, and only
+// such nodes are searched.
+int one_node_search(const NodeList& list, EdgeList& edges, int E,
+                    SearchSpace& space, const SavedEnds& saved) {
+  const CutNodes cuts = cut_nodes(edges, space.incidence, list);
+  for (int n = 0; n < list.size(); ++n) {
+    const NodeChar v = list[n];
+    if (cuts.connected && !cuts.cut[v] &&
+        !loop_after_branch(edges, space.incidence, v))
+      continue;
+    int reached = 0;
+    const NodeChar stops[] = {v};
+    bond(E, edges, space, v, stops, reached);
+    if (reached != E && indep1_marked(edges, space.marked) == 1) return n;
+    restore_ends(edges, saved, space.marked);
+  }
+  return -1;
+}
+
 }  // namespace
+
+NodeChar one_node_separator(const Table& t) {
+  const NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const SavedEnds saved = save_ends(edges);
+  SearchSpace space;
+  space.build(edges, E);
+  const int n = one_node_search(list, edges, E, space, saved);
+  return n < 0 ? 0 : list[n];
+}
 
 void bisec1(Table& t, std::int16_t& stop) {
   stop = 0;
@@ -116,18 +169,10 @@ void bisec1(Table& t, std::int16_t& stop) {
   const SavedEnds saved = save_ends(edges);
   SearchSpace space;
   space.build(edges, E);
-  for (NodeChar v : list) {
-    int reached = 0;
-    const NodeChar stops[] = {v};
-    bond(E, edges, space, v, stops, reached);
-    if (reached != E && indep1_marked(edges, space.marked) == 1) {
-      std::fputs(" * ", stdout);
-      stop = 1;
-      form1(E, edges, t);
-      return;
-    }
-    restore_ends(edges, saved, space.marked);
-  }
+  if (one_node_search(list, edges, E, space, saved) < 0) return;
+  std::fputs(" * ", stdout);
+  stop = 1;
+  form1(E, edges, t);
 }
 
 // Separation at two nodes, the hub node and one other; as for three to five

@@ -19,6 +19,9 @@ namespace sym {
 // and keep the candidate whose parts are closest to an even split, within
 // one half plus or minus the tolerance (marks " . ", " ' ", " : ", " ^ ").
 void bisec1(Table& t, std::int16_t& stop);
+
+// The node at which bisec1 separates the table, 0 when it does not.
+NodeChar one_node_separator(const Table& t);
 void bisec2(Table& t, std::int16_t& stop, float tolerance);
 void bisec3(Table& t, std::int16_t& stop, float tolerance);
 void bisec4(Table& t, std::int16_t& stop, float tolerance);
