@@ -8,13 +8,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,15 +213,25 @@ std::string setup_cal(const Circuit& c) {
   return "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\n" + list + ";\n";
 }
 
+// A value line "name=value;" of the result file (its CR dropped), split.
+bool split_value_line(std::string line, std::string* name, std::string* value) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::size_t eq = line.find('=');
+  if (line.empty() || (line[0] != 'a' && line[0] != 'b') || eq == std::string::npos ||
+      line.back() != ';')
+    return false;
+  *name = line.substr(0, eq);
+  *value = line.substr(eq + 1, line.size() - eq - 2);
+  return true;
+}
+
 // Value lines of the result file: name -> value text, in file order.
 std::vector<std::pair<std::string, std::string>> value_lines(const std::string& out) {
-  static const std::regex line(R"(^([ab][^=\r\n]*)=([^;\r\n]*);\r?$)");
   std::vector<std::pair<std::string, std::string>> values;
   std::istringstream lines(out);
-  std::string text;
-  std::smatch m;
-  while (std::getline(lines, text))
-    if (std::regex_match(text, m, line)) values.emplace_back(m[1], m[2]);
+  std::string line, name, value;
+  while (std::getline(lines, line))
+    if (split_value_line(line, &name, &value)) values.emplace_back(name, value);
   return values;
 }
 
@@ -243,15 +253,13 @@ const Example kExamples[] = {
 std::string at_frequency(const std::string& out, long double omega, Values* v) {
   std::string result;
   std::istringstream lines(out);
-  std::string line;
-  static const std::regex capacitance(R"(^(aC[^=]*)=([^;]*);(\r?)$)");
-  std::smatch m;
+  std::string line, name, value;
   while (std::getline(lines, line)) {
-    if (std::regex_match(line, m, capacitance)) {
+    if (split_value_line(line, &name, &value) && name.compare(0, 2, "aC") == 0) {
       char text[40];
-      std::snprintf(text, sizeof text, "%.11Le", std::strtold(m[2].str().c_str(), nullptr) * omega);
-      (*v)[m[1]] = {0, std::strtold(text, nullptr)};
-      line = m[1].str() + "=" + text + "j;" + m[3].str();
+      std::snprintf(text, sizeof text, "%.11Le", std::strtold(value.c_str(), nullptr) * omega);
+      (*v)[name] = {0, std::strtold(text, nullptr)};
+      line = name + "=" + text + "j;\r";
     }
     result += line + "\n";
   }
@@ -294,8 +302,11 @@ TEST_P(Examples, ValuesMatchNumericSolution) {
   const std::string stem = fs::path(ex.mat).stem();
   const std::string out = e2e::read_file(dir.work() / (stem + ".out"));
   if (ex.splits) {
-    EXPECT_TRUE(std::regex_search(sym.console, std::regex(" [.':^] ")))
-        << "no split at two to five nodes:" << sym.console;
+    const bool marked = sym.console.find(" . ") != std::string::npos ||
+                        sym.console.find(" ' ") != std::string::npos ||
+                        sym.console.find(" : ") != std::string::npos ||
+                        sym.console.find(" ^ ") != std::string::npos;
+    EXPECT_TRUE(marked) << "no split at two to five nodes:" << sym.console;
   }
 
   // The values as the matrix file gives them, and as the result file
@@ -502,14 +513,19 @@ std::vector<Step> console_steps(const std::string& readme) {
 }
 
 // Output as the README can show it: CR bytes, trailing blanks and the last
-// line ends gone, the elapsed times set to zero.
+// line ends gone, the digits of the elapsed-time lines set to zero.
 std::string shown(const std::string& text) {
-  static const std::regex trailing(" +\n"), cr("\r");
-  static const std::regex times(R"(= \d\d ([^ \n]+) \d\d ([^ \n]+) \d\d\.\d\d )");
-  std::string t = std::regex_replace(std::regex_replace(text, cr, ""), times, "= 00 $1 00 $2 00.00 ");
-  t = std::regex_replace(t + "\n", trailing, "\n");
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
+  std::istringstream lines(text);
+  std::string line, result;
+  while (std::getline(lines, line)) {
+    std::erase(line, '\r');
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.find("time = ") != std::string::npos || line.find("Время") != std::string::npos)
+      std::replace_if(line.begin(), line.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+    result += line + "\n";
+  }
+  while (!result.empty() && result.back() == '\n') result.pop_back();
+  return result;
 }
 
 TEST(Readme, TourPrintsWhatItShows) {
