@@ -169,7 +169,7 @@ double table_value(const Table& t, const Values& values) {
       for (std::size_t p : pick) {
         row_edges.emplace_back(t[p].row_a, t[p].row_b);
         col_edges.emplace_back(t[p].col_a, t[p].col_b);
-        product *= name_value(t[p].name, values);
+        product *= name_value(t[p].name.str(), values);
       }
       total += incidence(nodes, row_edges) * incidence(nodes, col_edges) *
                product;

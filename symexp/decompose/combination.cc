@@ -22,7 +22,8 @@ bool in_side(const Edge& e, int side) {
 // A forced element named "1" with the given row and column edges.
 Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a,
                  NodeChar col_b) {
-  return Element{row_a, row_b, col_a, col_b, -1, "1"};
+  static const Name one("1");  // shared by every coupling element
+  return Element{row_a, row_b, col_a, col_b, -1, one};
 }
 
 // Builds the sub-table of one factor (the side's elements, then the

@@ -4,7 +4,7 @@
 
 namespace sym {
 
-void printi(std::string& factors, const std::string& text, std::int16_t weight) {
+void printi(std::string& factors, std::string_view text, std::int16_t weight) {
   if (weight == 1 || weight == -1) {
     factors += text;
   } else {

@@ -6,8 +6,9 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "symexp/graph/name.h"
 
 namespace sym {
 
@@ -28,7 +29,7 @@ struct Element {
   NodeChar col_a = kDatum;
   NodeChar col_b = kDatum;
   std::int16_t weight = 1;
-  std::string name;
+  Name name;
 };
 
 // Elements in index order; the order settles every choice made on a table.
@@ -86,7 +87,7 @@ struct Contraction {
   NodeChar col_to = kDatum;
   NodeChar unite_a = kNoMerge;
   NodeChar unite_b = kNoMerge;
-  std::string name;
+  Name name;
   std::int16_t weight = 0;
   std::int16_t negate = 0;
 };

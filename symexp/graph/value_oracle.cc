@@ -118,7 +118,7 @@ std::int64_t table_value(const Table& t, const std::vector<NodeChar>& node_set,
     if (rc == 0) continue;
     rc *= incidence_det(t, chosen, node_set, false);
     if (rc == 0) continue;
-    for (std::size_t i : chosen) rc *= name_value(t[i].name, values);
+    for (std::size_t i : chosen) rc *= name_value(t[i].name.str(), values);
     total += rc;
   }
   return total;

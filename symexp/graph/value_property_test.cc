@@ -132,7 +132,7 @@ bool has_forced_loop(const Table& t) {
 }
 
 std::int64_t signed_factor(const Contraction& k, const Values& v) {
-  std::int64_t f = name_value(k.name, v);
+  std::int64_t f = name_value(k.name.str(), v);
   return k.negate ? -f : f;
 }
 
