@@ -81,10 +81,15 @@ def fill_template(text, omega):
             pieces.append(before + "0")
             continue
         # A negative value behind a sign turns the sign over, since expcalc
-        # takes no second sign after + or -.
+        # takes no second sign after + or -; behind / it goes in brackets.
         if x < 0 and before.endswith(("+", "-")):
             before = before[:-1] + ("-" if before.endswith("+") else "+")
             x = -x
+        if x < 0 and before.endswith("/"):
+            j = "j" if after.startswith("j") else ""
+            rest += len(j)
+            pieces.append(before + "(" + number_text(x) + j + ")")
+            continue
         pieces.append(before + number_text(x))
     pieces.append(text[rest:])
     return "".join(pieces)

@@ -393,9 +393,10 @@ long double angle_between(long double a, long double b) {
   return d;
 }
 
-void expect_response(const std::vector<BodeRow>& rows, Complex (*h)(long double omega)) {
+void expect_response(const std::vector<BodeRow>& rows, Complex (*h)(long double omega),
+                     long double factor = 1) {
   for (const BodeRow& r : rows) {
-    const Complex want = h(2 * std::numbers::pi_v<long double> * r.hz);
+    const Complex want = factor * h(2 * std::numbers::pi_v<long double> * r.hz);
     EXPECT_NEAR(r.db, 20 * std::log10(std::abs(want)), 2e-6) << r.hz << " Hz";
     EXPECT_NEAR(angle_between(r.degrees, std::arg(want) * 180 / std::numbers::pi_v<long double>),
                 0, 2e-6)
@@ -441,8 +442,8 @@ TEST(BodeScript, LowPassFollowsItsTransferFunction) {
     EXPECT_NE(run.errors.find("gnuplot is not available"), std::string::npos) << run.errors;
 }
 
-// The value texts the script writes: a value line of its own, read back
-// through expcalc as the plotted statement itself.
+// The value texts the script writes, read back through expcalc: the plotted
+// statement adds up the two value lines of one name, both replaced.
 TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
   struct Case {
     const char* value;
@@ -456,10 +457,11 @@ TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
          return Complex(w / (2 * std::numbers::pi_v<long double>), 0);
        }},
       {"aY=-<sqrt(2)>+<-1>j", [](long double) { return Complex(-std::sqrt(2.0L), -1); }},
+      {"aY=1/<-omega*1e-3>j", [](long double w) { return Complex(0, 1 / (w * 1e-3L)); }},
   };
   for (const Case& c : cases) {
     e2e::ScratchDir dir;
-    e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\naY=1;\r\nx=aY;\r\n");
+    e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nz=aY;\r\naY=1;\r\nx=z+aY;\r\n");
     const e2e::RunResult run = run_shell(
         dir, kBode + "y.out x " + quoted(c.value) +
                  " --from 10 --to 1000 --points 3 --table t.txt --png p.png\n");
@@ -467,7 +469,7 @@ TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
     const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / "t.txt"));
     ASSERT_EQ(rows.size(), 3u) << c.value;
     SCOPED_TRACE(c.value);
-    expect_response(rows, c.want);
+    expect_response(rows, c.want, 2);
   }
 }
 
