@@ -125,4 +125,16 @@ TEST_F(AnalyzerDialogueTest, WorkedExampleConsole) {
   EXPECT_NE(r.console.find("\nExecution time = 00 hour 00 min. "), std::string::npos);
 }
 
+// An input on which the marking search once went round in circles: an
+// ideal entry whose column is carried from an earlier line.
+TEST(AnalyzeTextTest, GridWithCarriedIdealEntryFinishes) {
+  std::string mat =
+      "Grid\naG1 1 1 4\naP12 1 2 -1\naQ21 2 1 -1\naP13 1 3 -1\naQ31 3 1 -1\n"
+      "aG2 2 2 4\naP24 2 4 -1\naQ42 4 2 -1\naG3 3 3 4\naP34 3 4 -1\naQ43 4 3 -1\n"
+      "aG4 4 4 4\nb1 1 1\n.x1 1\nn23 2*3\n";
+  std::string out =
+      sym::analyze_text("5\n4 0.3\n4\n4 0.3\n3\n3 0.3\n2\n3 0.3\n", mat);
+  EXPECT_NE(out.find("x1= \r\n(\r\n"), std::string::npos);
+}
+
 }  // namespace
