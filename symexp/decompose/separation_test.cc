@@ -54,6 +54,7 @@ class Separation : public ::testing::Test {
   // The expression text produced so far: the lines in the file (up to the
   // write position) and the buffer.
   std::string text() {
+    outs::flush();
     const long end = std::ftell(file_);
     std::string lines(static_cast<std::size_t>(end), ' ');
     std::rewind(file_);

@@ -1,5 +1,6 @@
 #include "symexp/driver/output_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,29 +39,76 @@ std::size_t break_position() {
   return kLineWidth - 1;
 }
 
-void write_line(std::size_t p) {
-  static const std::string blanks(kLineWidth, ' ');
-  std::fwrite(buf.data(), 1, p, out);
-  std::fwrite(blanks.data(), 1, kLineWidth - p, out);
-  std::fwrite("\r\n", 1, 2, out);
+// The bytes of the result file from the file position `base` on, as they
+// stand in the file: writes overwrite from the write position `pos`, and
+// pulling a line back moves the position back and leaves the bytes behind
+// it, as the file itself does. The file is written only when the window
+// grows past its capacity (all but the most recent bytes go) and when it is
+// flushed; while the window is open the file's position stays at `base`.
+struct Window {
+  std::string bytes;
+  std::size_t pos = 0;
+  long base = -1;  // -1: closed; opened at the file's position when written
+};
+Window win;
+std::size_t capacity = std::size_t{1} << 20;
+std::size_t keep = std::size_t{1} << 18;
+
+// Moves the first n bytes of the window to the file.
+void write_out(std::size_t n) {
+  std::fwrite(win.bytes.data(), 1, n, out);
+  win.bytes.erase(0, n);
+  win.pos -= n;
+  win.base += static_cast<long>(n);
 }
 
-// Pulls the last written line back into the (empty) buffer.
-void pull_back_line() {
-  std::fseek(out, -kLineBytes, SEEK_CUR);
-  char line[kLineWidth];
-  std::size_t got = std::fread(line, 1, kLineWidth, out);
+void write_bytes(const char* p, std::size_t n) {
+  if (win.base < 0) win.base = std::ftell(out);
+  const std::size_t over = std::min(n, win.bytes.size() - win.pos);
+  std::memcpy(win.bytes.data() + win.pos, p, over);
+  win.bytes.append(p + over, n - over);
+  win.pos += n;
+  if (win.bytes.size() > capacity && win.pos > keep) write_out(win.pos - keep);
+}
+
+void write_line(std::size_t p) {
+  char line[kLineBytes];
+  std::memcpy(line, buf.data(), p);
+  std::memset(line + p, ' ', kLineWidth - p);
+  line[kLineWidth] = '\r';
+  line[kLineWidth + 1] = '\n';
+  write_bytes(line, sizeof line);
+}
+
+// The text of a written line: its characters up to the first blank.
+void take_back(const char* line, std::size_t got) {
   std::size_t t = 0;
   while (t < got && line[t] != ' ') ++t;
-  std::fseek(out, -static_cast<long>(got), SEEK_CUR);
   buf.assign(line, t);
   leng -= static_cast<std::int64_t>(t);
   ++pulled_lines;
 }
 
+// Pulls the last written line back into the (empty) buffer: from the window
+// when it holds the whole line, else from the file.
+void pull_back_line() {
+  if (win.base >= 0 && win.pos >= static_cast<std::size_t>(kLineBytes)) {
+    win.pos -= kLineBytes;
+    take_back(win.bytes.data() + win.pos, kLineWidth);
+    return;
+  }
+  flush();
+  std::fseek(out, -kLineBytes, SEEK_CUR);
+  char line[kLineWidth];
+  std::size_t got = std::fread(line, 1, kLineWidth, out);
+  std::fseek(out, -static_cast<long>(got), SEEK_CUR);
+  take_back(line, got);
+}
+
 }  // namespace
 
 void reset(std::FILE* file) {
+  win = Window{};
   buf.clear();
   replaced.clear();
   leng = 0;
@@ -117,16 +165,32 @@ void ster(std::int64_t m) {
   }
 }
 
+void write(std::string_view s) { write_bytes(s.data(), s.size()); }
+
+void flush() {
+  if (win.base < 0) return;
+  std::fwrite(win.bytes.data(), 1, win.bytes.size(), out);
+  if (win.pos < win.bytes.size())
+    std::fseek(out, -static_cast<long>(win.bytes.size() - win.pos), SEEK_CUR);
+  win = Window{};
+}
+
+void set_window(std::size_t bytes, std::size_t kept) {
+  capacity = bytes;
+  keep = kept;
+}
+
 void finish_expression() {
-  if (leng == 0) std::fputc(' ', out);
+  if (leng == 0) write(" ");
   kontrol();
-  std::fwrite(buf.data(), 1, buf.size(), out);
+  write(buf);
   leng += static_cast<std::int64_t>(buf.size());
   buf.clear();
   if (leng == 0) {
-    std::fwrite(" 0\r\n", 1, 4, out);
+    write(" 0\r\n");
     leng = 1;
   }
+  flush();
 }
 
 }  // namespace sym::outs

@@ -45,7 +45,23 @@ void replace_last(char c);
 void ster(std::int64_t m);
 
 // Ends an expression: the leading blank and " 0" of an empty first
-// expression, the last lines, then the rest of the buffer as it stands.
+// expression, the last lines, then the rest of the buffer as it stands;
+// then flushes.
 void finish_expression();
+
+// Writes text to the result file at the stream's position (the section
+// openings and closings around the expressions).
+void write(std::string_view s);
+
+// The stream keeps the most recent bytes it wrote in memory, so that a
+// rollback takes lines back from there; flush hands them to the file, which
+// is then exactly as if every write had gone to it directly. Done at the
+// end of every expression; anyone else who writes to or reads the file
+// mid-expression flushes first.
+void flush();
+
+// The in-memory window: past `bytes` bytes all but the last `kept` go to
+// the file (tests use small windows to reach the file sooner).
+void set_window(std::size_t bytes, std::size_t kept);
 
 }  // namespace sym::outs

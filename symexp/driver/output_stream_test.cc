@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "symexp/driver/result_file.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ class OutputStreamTest : public testing::Test {
     std::fclose(file_);
   }
   std::string file_text() {
+    outs::flush();
     std::fflush(file_);
     long pos = std::ftell(file_);
     std::fseek(file_, 0, SEEK_END);
@@ -138,6 +143,146 @@ TEST_F(OutputStreamTest, ShortFirstExpressionGetsALeadingBlank) {
   outs::finish_expression();
   EXPECT_EQ(file_text(), " a11*a22-a12*a21");
   EXPECT_EQ(outs::leng, 15);
+}
+
+
+// The stream as it reads with every line written straight to the file and
+// pulled back from it: the file's bytes and position, the buffer and the
+// counts, with the same operations.
+struct DirectStream {
+  std::string file;
+  std::size_t pos = 0;
+  std::string buf;
+  std::int64_t leng = 0;
+  struct Replaced {
+    std::int64_t after;
+    char old;
+  };
+  std::vector<Replaced> replaced;
+
+  std::int64_t mark() const { return leng + static_cast<std::int64_t>(buf.size()); }
+  void write(const std::string& s) {
+    if (file.size() < pos + s.size()) file.resize(pos + s.size());
+    file.replace(pos, s.size(), s);
+    pos += s.size();
+  }
+  std::size_t break_position() const {
+    for (const char* set : {"(", "*+", "-"})
+      for (std::size_t p = 69; p >= 1; --p)
+        if (std::string_view(set).find(buf[p]) != std::string_view::npos) return p;
+    return 69;
+  }
+  void kontrol() {
+    while (buf.size() > 70) {
+      const std::size_t p = break_position();
+      write(buf.substr(0, p) + std::string(70 - p, ' ') + "\r\n");
+      leng += static_cast<std::int64_t>(p);
+      buf.erase(0, p);
+    }
+  }
+  void pull_back() {
+    pos -= 72;
+    const std::string line = file.substr(pos, 70);
+    buf = line.substr(0, line.find(' '));
+    leng -= static_cast<std::int64_t>(buf.size());
+  }
+  void ster(std::int64_t m) {
+    while (mark() > m) {
+      if (buf.empty())
+        pull_back();
+      else
+        buf.resize(buf.size() - std::min<std::int64_t>(mark() - m, buf.size()));
+    }
+    while (!replaced.empty() && replaced.back().after >= m) {
+      if (replaced.back().after == m) {
+        if (buf.empty()) pull_back();
+        buf.back() = replaced.back().old;
+      }
+      replaced.pop_back();
+    }
+  }
+  void finish() {
+    if (leng == 0) write(" ");
+    kontrol();
+    write(buf);
+    leng += static_cast<std::int64_t>(buf.size());
+    buf.clear();
+    if (leng == 0) {
+      write(" 0\r\n");
+      leng = 1;
+    }
+  }
+  void closing_blanks() {
+    const long p = static_cast<long>(pos), s = static_cast<long>(file.size());
+    for (long n = (s - 1 - p) / 70 + 1; n > 0; --n) write(std::string(70, ' ') + "\r\n");
+  }
+};
+
+// Random runs of several expressions with long rollbacks, written through
+// windows small enough that lines are pulled back from the window, from the
+// file, and across the border of both; the file must come out as the direct
+// stream writes it.
+TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
+  const std::string tokens[] = {"a12", "b3", "+", "-", "*", "(", ")", "1*", "a123456"};
+  for (const auto [window, kept] : {std::pair{200u, 80u}, {1000u, 300u}, {1u << 20, 1u << 18}}) {
+    std::mt19937 rng(window);
+    for (int run = 0; run < 20; ++run) {
+      outs::set_window(window, kept);
+      std::FILE* f = std::tmpfile();
+      outs::reset(f);
+      DirectStream want;
+      want.write("% header\r\n");
+      std::fputs("% header\r\n", f);
+      for (int expression = 0; expression < 3; ++expression) {
+        outs::start_expression();
+        want.replaced.clear();
+        outs::write("\r\nx= \r\n");
+        want.write("\r\nx= \r\n");
+        std::vector<std::int64_t> marks{outs::mark()};
+        for (int step = 0; step < 3000; ++step) {
+          const unsigned r = rng() % 100;
+          if (r < 60) {
+            const std::string& t = tokens[rng() % std::size(tokens)];
+            outs::append(t);
+            want.buf += t;
+            marks.push_back(outs::mark());
+          } else if (r < 80) {
+            outs::kontrol();
+            want.kontrol();
+          } else if (r < 90 && !outs::buf.empty() &&
+                     (outs::buf.back() == '+' || outs::buf.back() == '-')) {
+            const char c = outs::buf.back() == '+' ? '-' : '+';
+            want.replaced.push_back({want.mark(), want.buf.back()});
+            want.buf.back() = c;
+            outs::replace_last(c);
+          } else {
+            // Mostly short rollbacks, sometimes back over many lines.
+            const std::size_t back = rng() % 8 == 0 ? rng() % marks.size() : rng() % 4;
+            const std::size_t keep = marks.size() - std::min(back, marks.size() - 1);
+            marks.resize(keep);
+            outs::ster(marks.back());
+            want.ster(marks.back());
+          }
+          ASSERT_EQ(outs::buf, want.buf) << run << " " << step;
+          ASSERT_EQ(outs::leng, want.leng) << run << " " << step;
+        }
+        outs::finish_expression();
+        want.finish();
+        outs::write(";");
+        want.write(";");
+      }
+      sym::write_closing_blanks(f);
+      want.closing_blanks();
+      std::fflush(f);
+      std::string got(want.file.size() + 100, '\0');
+      std::rewind(f);
+      got.resize(std::fread(got.data(), 1, got.size(), f));
+      EXPECT_EQ(got, want.file) << "window " << window << " run " << run;
+      outs::reset(nullptr);
+      std::fclose(f);
+    }
+  }
+  outs::set_window(1u << 20, 1u << 18);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace sym {
 namespace {
 
-void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), outs::out); }
+void put(const std::string& s) { outs::write(s); }
 
 // The numerator matrix has an empty row, and so the determinant 0, when a
 // node of the master table occurs nowhere in the numerator's table.
@@ -64,6 +64,7 @@ void write_sections(const MatrixDescription& m) {
 }
 
 void write_closing_blanks(std::FILE* out) {
+  outs::flush();
   long p = std::ftell(out);
   std::fseek(out, 0, SEEK_END);
   long s = std::ftell(out);

@@ -124,7 +124,10 @@ void pivot(Table& t, int node_count) {
 }  // namespace
 
 void gggf(Table& t) {
-  if (platform::stack_nearly_full()) throw platform::Fatal("\nStack overflow!", 1);
+  if (platform::stack_nearly_full()) {
+    outs::flush();  // the file holds all that was written when the run stops
+    throw platform::Fatal("\nStack overflow!", 1);
+  }
   std::int16_t zero = 0;
   simply(t, zero);
   if (zero) return;

@@ -27,6 +27,7 @@ std::string expansion(Table t) {
   outs::start_expression();
   gggf(t);
   outs::kontrol();
+  outs::flush();
   std::string text;
   std::rewind(f);
   for (int ch; (ch = std::fgetc(f)) != EOF;)
