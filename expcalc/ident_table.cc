@@ -36,6 +36,7 @@ void tabgrow(IdentTable& table, std::ostream& console) {
   if (!block) {
     table.blocks.clear();
     table.count = table.capacity = 0;
+    table.index = {};
     throw platform::Fatal{kNoMemory, 1};
   }
   table.blocks.push_back(std::move(block));
@@ -58,14 +59,7 @@ void define(IdentTable& table, std::string_view name, Complex value) {
   e.name = name;
   e.value = value;
   ++table.count;
-}
-
-const Ident* find_newest(const IdentTable& table, std::string_view name) {
-  for (std::size_t k = table.count; k >= 1; --k) {
-    const Ident& e = entry(table, k);
-    if (e.name == name) return &e;
-  }
-  return nullptr;
+  index_insert(table.index, e);
 }
 
 }  // namespace calc

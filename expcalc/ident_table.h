@@ -1,6 +1,7 @@
 // The identifier table: every definition of the expression file in order,
 // numbered from 1, stored in blocks of 1900 entries. The same name may be
-// defined again; lookups search from the newest entry, so the newest wins.
+// defined again and the newest definition wins; the index beside the blocks
+// finds it without searching them.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "expcalc/complex.h"
+#include "expcalc/name_index.h"
 
 namespace calc {
 
@@ -31,6 +33,7 @@ struct IdentTable {
   std::vector<std::unique_ptr<Ident[]>> blocks;
   std::size_t count = 0;
   std::size_t capacity = 0;
+  NameIndex index;
   // Bytes still free for allocation; 0 when that cannot be measured.
   std::uint64_t (*free_memory)() = nullptr;
 };
@@ -42,10 +45,13 @@ void tabgrow(IdentTable& table, std::ostream& console);
 // Entry number 1 to table.count.
 const Ident& entry(const IdentTable& table, std::size_t number);
 
-// Stores a definition as the next entry; tabgrow() must have made room.
+// Stores a definition as the next entry, which from now on is the one its
+// name finds; tabgrow() must have made room.
 void define(IdentTable& table, std::string_view name, Complex value);
 
 // The newest entry of that exact name, or null.
-const Ident* find_newest(const IdentTable& table, std::string_view name);
+inline const Ident* find_newest(const IdentTable& table, std::string_view name) {
+  return index_find(table.index, name);
+}
 
 }  // namespace calc

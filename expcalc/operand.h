@@ -14,10 +14,33 @@ namespace calc {
 // digits with point and fraction, exponent), converted; 0 when there is none.
 long double leading_number(std::string_view text);
 
-// A token made only of '0' and '.' is zero; a trailing 'j' marks the rest as
-// imaginary; a token that begins with a non-zero number is that number;
-// anything else is looked up as a name (without its 'j'), newest first.
-// For an unknown name, error receives the message and the value is 0.
-Complex operand(const IdentTable& table, std::string token, std::string& error);
+// The value of a token that begins with a sign, a digit or a point, when it
+// has one: a token made only of '0' and '.' is zero, and one that begins
+// with a non-zero number (before a trailing 'j', which makes it imaginary)
+// is that number. Otherwise false, with the token shortened by its 'j'.
+bool numeric_operand(std::string_view& token, Complex& value);
+
+// The message for a name that is not in the table.
+std::string not_defined(std::string_view name);
+
+// A decimal number begins with a sign, a digit or a point.
+inline bool may_begin_number(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+}
+
+// A number, or a name looked up newest first (without a trailing 'j'). For
+// an unknown name, error receives the message and the value is 0.
+inline Complex operand(const IdentTable& table, std::string_view token, std::string& error) {
+  if (token.empty()) return {};
+  if (may_begin_number(token[0])) {
+    Complex value;
+    if (numeric_operand(token, value)) return value;
+  } else if (token.back() == 'j') {
+    token.remove_suffix(1);
+  }
+  if (const Ident* found = find_newest(table, token)) return found->value;
+  error = not_defined(token);
+  return {};
+}
 
 }  // namespace calc

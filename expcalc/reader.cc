@@ -44,7 +44,7 @@ void fail_inside(Reader& r, const std::string& message) {
 }
 
 void nextline(Reader& r) {
-  r.line = read_line(r.input, kMaxLine);
+  read_line(r.input, kMaxLine, r.line);
   trim(r.line);
   r.cursor = 0;
   if (r.input.ended && r.line.empty()) {

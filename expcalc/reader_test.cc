@@ -100,6 +100,9 @@ TEST(ReaderTest, ValuesAndGrouping) {
       {abc + "det=a;\nx=\n(  \n  b*c  \n\n-a\n)/det\n;\n", "x", {(b * c - a) / a, 0}},
       {"z=1+2j;w=z*z;", "w", {-3, 4}},
       {"z=1+2j;w=z/(3-4j);", "w", {-0.2L, 0.4L}},
+      // An exponent sign after 20 characters takes the token past the
+      // limit, and it then has none.
+      {"x=1234567890123456789e+1zzzzzz;", "x", {12345678901234567890.0L, 0}},
   };
   for (const Case& k : cases) {
     EXPECT_TRUE(defines(k.text, k.name, k.want)) << k.text;
@@ -139,6 +142,8 @@ TEST(ReaderTest, ErrorMessages) {
       {"x=0j;", "\n\n\r Not defined identifier 0 \n"},
       {ab + "x=aRe+b;", "\n\n\r Not defined identifier aRe+b \n"},
       {ab + "x=a%b;", "\n\n\r Not defined identifier a%b \n"},
+      {"x=abcdefghijklmnopqrse+bcdefghijklmnopqrstu;",
+       "\n\n\r Not defined identifier abcdefghijklmnopqrse+bcdefghijklmnopqrstu \n"},
   };
   for (const Case& k : cases) {
     Evaluated e;

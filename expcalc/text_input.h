@@ -9,16 +9,27 @@
 
 namespace calc {
 
+// Bytes taken from the source at once: no more than its buffer holds, so
+// that the source reads the file in the same pieces as it would for single
+// characters.
+constexpr std::size_t kTextChunk = 512;
+
 struct TextInput {
   std::streambuf* source = nullptr;
   bool ended = false;  // a read has met the end of the file
+  // Bytes taken from the source and not yet read.
+  char chunk[kTextChunk] = {};
+  std::size_t pos = 0;
+  std::size_t len = 0;
 };
 
 // The next character, or -1 at the end of the file.
 int read_char(TextInput& in);
 
-// Reads up to max_chars characters, stopping after a newline, which is kept.
-// Sets in.ended when the end of the file stops the read.
+// Reads up to max_chars characters into line (replacing its text), stopping
+// after a newline, which is kept. Sets in.ended when the end of the file
+// stops the read.
+void read_line(TextInput& in, std::size_t max_chars, std::string& line);
 std::string read_line(TextInput& in, std::size_t max_chars);
 
 }  // namespace calc
