@@ -1,6 +1,7 @@
 #include "symexp/decompose/separation.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -10,6 +11,7 @@
 #include "symexp/decompose/combination.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/cut_nodes.h"
+#include "symexp/decompose/pieces.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
@@ -32,46 +34,53 @@ int search_from(int T, EdgeList& edges, SearchSpace& space,
   return reached;
 }
 
-// Runs the search from every separator and leaves the list marked as the
-// search from the one that comes closest to reaching half the E element
-// edges (the first in list order among equals) marks it, with space.marked
-// listing those edges; returns the number of element edges it reached. The
-// marks of the best start so far are kept aside, so that no search runs
-// twice.
-int most_balanced_marking(int T, int E, EdgeList& edges, SearchSpace& space,
-                          const SavedEnds& saved,
-                          std::span<const NodeChar> seps,
-                          std::vector<int>& kept) {
-  const int k = static_cast<int>(seps.size());
-  int smallest = 0;
-  int reached = 0;
-  int from = 0;
-  for (int s = 0; s < k; ++s) {
-    const int r = search_from(T, edges, space, seps, s);
-    const int d = std::abs(E - 2 * r);
-    if (s == 0 || d < smallest) {
-      smallest = d;
-      reached = r;
-      from = s;
-      if (s != k - 1) kept.assign(space.marked.begin(), space.marked.end());
-    }
-    if (s == k - 1 && from == s) return reached;
-    restore_ends(edges, saved, space.marked);
+// The count of the marking search from s with the separators as stops,
+// without searching: the element edges at s that lead to separators (loops
+// included) before s's first edge to another node, and the element edges
+// with an end in the piece that edge leads into.
+int predicted_reach(NodeChar s, const std::bitset<256>& stop, NodeChar w,
+                    const Pieces& pieces, const EdgeList& edges,
+                    const EdgeIncidence& incidence) {
+  int count = 0;
+  for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
+    const Edge& e = edges[static_cast<std::size_t>(*i)];
+    const NodeChar o = e.end_a == s ? e.end_b : e.end_a;
+    if (!stop[o]) return count + pieces.reached(w, o);
+    if (e.tag != 0) ++count;
   }
-  for (int i : kept) edges[static_cast<std::size_t>(i)].end_a = kVisited;
-  space.marked.swap(kept);
-  return reached;
+  return count;
 }
 
-// Separation at three to five nodes: the hub node and every choice of k-1
-// other nodes; the candidate closest to an even split of the element edges
-// within the window wins, the first in enumeration order among equals. A
-// candidate that splits exactly in half cannot be beaten, so the
-// enumeration ends there.
-void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
-             const char* progress) {
-  stop = 0;
-  if (t.empty()) return;
+// The element edges whose two ends are two different separators: the only
+// edges the independence test may move, each by one.
+int direct_separator_edges(const std::bitset<256>& stop,
+                           std::span<const NodeChar> seps, int E,
+                           const EdgeList& edges,
+                           const EdgeIncidence& incidence) {
+  int d = 0;
+  for (NodeChar s : seps)
+    for (const int* i = incidence.begin(s); i != incidence.end(s) && *i < E; ++i) {
+      const Edge& e = edges[static_cast<std::size_t>(*i)];
+      if (e.end_a == s && e.end_b != s && stop[e.end_b]) ++d;
+    }
+  return d;
+}
+
+// Whether some count within d of `reached` gives a share inside the window
+// that beats the best deviation: otherwise the candidate cannot win.
+bool may_win(int reached, int d, int E, float tolerance, float best) {
+  for (int r = std::max(0, reached - d); r <= std::min(E, reached + d); ++r) {
+    const float share = share_of(r, E);
+    if (in_closed_window(share, tolerance) && deviation(share) < best) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SeparationChoice separation_at(const Table& t, int k, float tolerance) {
+  SeparationChoice choice;
+  if (t.empty()) return choice;
   NodeList list = nodes(t);
   EdgeList edges;
   const int E = transfor(t, edges);
@@ -82,29 +91,74 @@ void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
   const SavedEnds saved = save_ends(edges);
   SearchSpace space;
   space.build(edges, T);
-  std::vector<int> kept;
+  const EdgeIncidence& incidence = space.incidence;
+  // The node that varies fastest in the enumeration; the others form the
+  // prefix, whose pieces serve all its candidates.
+  const int last = k == 3 ? 2 : k - 2;
+  Pieces pieces;
+  Separators prefix{};
+  bool built = false;
 
   float best = 1.0f;
-  Separators best_seps{};
-  EdgeList best_edges;
   for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
-    int reached = most_balanced_marking(T, E, edges, space, saved, seps, kept);
+    Separators others{};
+    for (int j = 0, n = 0; j < k; ++j)
+      if (j != last) others[n++] = seps[j];
+    if (!built || others != prefix) {
+      prefix = others;
+      pieces.build(edges, E, incidence, list,
+                   std::span<const NodeChar>(prefix.data(), k - 1));
+      built = true;
+    }
+    const NodeChar w = seps[last];
+    std::bitset<256> stop;
+    for (NodeChar s : seps) stop.set(s);
+    // The measuring searches: the start closest to half the element edges,
+    // the first in separator list order among equals.
+    int from = 0, reached = 0, smallest = 0;
+    for (int j = 0; j < k; ++j) {
+      const int r = predicted_reach(seps[j], stop, w, pieces, edges, incidence);
+      const int d = std::abs(E - 2 * r);
+      if (j == 0 || d < smallest) {
+        smallest = d;
+        from = j;
+        reached = r;
+      }
+    }
+    if (!may_win(reached, direct_separator_edges(stop, seps, E, edges, incidence),
+                 E, tolerance, best))
+      return true;
+    reached = search_from(T, edges, space, seps, from);
     if (indep_marked(edges, saved, seps, space.marked, reached) == 1) {
       const float share = share_of(reached, E);
       if (in_closed_window(share, tolerance) && deviation(share) < best &&
-          touches_both_parts(E, edges, space.incidence, seps)) {
+          touches_both_parts(E, edges, incidence, seps)) {
         best = deviation(share);
-        std::copy(seps.begin(), seps.end(), best_seps.begin());
-        best_edges = edges;
-        stop = 1;
+        std::copy(seps.begin(), seps.end(), choice.separators.begin());
+        choice.edges = edges;
+        choice.found = true;
       }
     }
     restore_ends(edges, saved, space.marked);
     return best != 0.0f;
   });
-  if (stop == 0) return;
+  choice.E = E;
+  return choice;
+}
+
+namespace {
+
+// Separation at three to five nodes: the hub node and every choice of k-1
+// other nodes; the candidate closest to an even split of the element edges
+// within the window wins, the first in enumeration order among equals.
+void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
+             const char* progress) {
+  SeparationChoice choice = separation_at(t, k, tolerance);
+  stop = choice.found ? 1 : 0;
+  if (!choice.found) return;
   std::fputs(progress, stdout);
-  form(E, best_edges, std::span<const NodeChar>(best_seps.data(), k), t);
+  form(choice.E, choice.edges,
+       std::span<const NodeChar>(choice.separators.data(), k), t);
 }
 
 // Whether a loop at v comes after v's first edge to another node: the

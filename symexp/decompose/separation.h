@@ -2,6 +2,7 @@
 // determinants combine into the table's determinant.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "symexp/graph/element.h"
@@ -19,6 +20,17 @@ namespace sym {
 // and keep the candidate whose parts are closest to an even split, within
 // one half plus or minus the tolerance (marks " . ", " ' ", " : ", " ^ ").
 void bisec1(Table& t, std::int16_t& stop);
+
+// The candidate that bisec3 to bisec5 (k separators) choose: found, the
+// separator list, and the work edge list with its marking (E element
+// edges, then the chain edges).
+struct SeparationChoice {
+  bool found = false;
+  std::array<NodeChar, 5> separators{};
+  EdgeList edges;
+  int E = 0;
+};
+SeparationChoice separation_at(const Table& t, int k, float tolerance);
 
 // The node at which bisec1 separates the table, 0 when it does not.
 NodeChar one_node_separator(const Table& t);

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "symexp/decompose/brute_force.h"
+#include "symexp/decompose/candidates.h"
+#include "symexp/decompose/connectivity.h"
+#include "symexp/graph/element_table.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/driver/settings.h"
 
@@ -176,6 +181,99 @@ TEST_F(Separation, WrittenExpressionHasTheValueOfTheTable) {
         << text() << "\n" << dump << " tolerance " << tolerance;
   }
   for (int k = 1; k <= 5; ++k) EXPECT_GT(found[k], 30) << k;
+}
+
+
+// The choice of bisec3 to bisec5 as it reads with every measuring search
+// run and the tests made over the whole list.
+SeparationChoice searched_choice(const Table& t, int k, float tolerance) {
+  SeparationChoice c;
+  if (t.empty()) return c;
+  NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const NodeChar hub = hub_node(list, edges, E);
+  list.erase_at(list.index_of(hub));
+  append_chain(edges, list);
+  const int T = static_cast<int>(edges.size());
+  const SavedEnds saved = save_ends(edges);
+  auto search = [&](std::span<const NodeChar> seps, int from) {
+    std::vector<NodeChar> stops{seps[from]};
+    for (int i = 0; i < k; ++i)
+      if (i != from) stops.push_back(seps[i]);
+    restore_ends(edges, saved);
+    int reached = 0;
+    bond(T, edges, seps[from], stops, reached);
+    return reached;
+  };
+  float best = 1.0f;
+  for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
+    int from = 0, smallest = 0;
+    for (int s = 0; s < k; ++s) {
+      const int d = std::abs(E - 2 * search(seps, s));
+      if (s == 0 || d < smallest) {
+        smallest = d;
+        from = s;
+      }
+    }
+    int reached = search(seps, from);
+    if (indep(E, edges, saved, seps, reached) == 1) {
+      const float share = share_of(reached, E);
+      if (in_closed_window(share, tolerance) && touches_both_parts(E, edges, saved, seps) &&
+          deviation(share) < best) {
+        best = deviation(share);
+        std::copy(seps.begin(), seps.end(), c.separators.begin());
+        c.edges = edges;
+        c.found = true;
+      }
+    }
+    restore_ends(edges, saved);
+  });
+  c.E = E;
+  return c;
+}
+
+std::string marks_of(const EdgeList& edges) {
+  std::string m;
+  for (const Edge& e : edges) m += is_marked(e) ? '1' : '0';
+  return m;
+}
+
+// Random tables as the expansion meets them (parts joined at a few nodes,
+// sometimes bridged), and random tables on few nodes with loops, chain-like
+// paths and parallel edges: the same choice as with every search run.
+TEST_F(Separation, ChoiceAtThreeToFiveNodesAsWithEverySearchRun) {
+  std::mt19937 rng(41);
+  const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
+  int found = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Table t;
+    if (round % 2 == 0) {
+      testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
+      t = s.t;
+      if (rng() % 3 == 0) t.push_back(element("6868", "y"));
+    } else {
+      const int nodes = 3 + static_cast<int>(rng() % 6);
+      for (int n = 1 + static_cast<int>(rng() % 12); n > 0; --n) {
+        std::string e;
+        for (int i = 0; i < 4; ++i) e += static_cast<char>('0' + rng() % nodes);
+        t.push_back(element(e, "x"));
+      }
+    }
+    const int k = 3 + static_cast<int>(rng() % 3);
+    const float tolerance = tolerances[rng() % 4];
+    const SeparationChoice want = searched_choice(t, k, tolerance);
+    const SeparationChoice got = separation_at(t, k, tolerance);
+    SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(k));
+    ASSERT_EQ(got.found, want.found);
+    if (!want.found) continue;
+    ++found;
+    EXPECT_EQ(std::string(got.separators.begin(), got.separators.begin() + k),
+              std::string(want.separators.begin(), want.separators.begin() + k));
+    EXPECT_EQ(marks_of(got.edges), marks_of(want.edges));
+    EXPECT_EQ(got.E, want.E);
+  }
+  EXPECT_GT(found, 500);
 }
 
 }  // namespace

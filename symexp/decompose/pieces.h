@@ -1,0 +1,52 @@
+// Pieces of the union graph without some separators. The searches for three
+// to five separators try every further node w beside a fixed set P of the
+// others; one depth-first pass over the graph without P tells, for every w
+// at once, into which pieces the graph without P and w falls and how many
+// element edges have an end in each piece. A marking search from a
+// separator marks exactly the edges at one such piece (and some edges
+// between separators), so its count follows without searching.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "symexp/graph/edge_incidence.h"
+#include "symexp/graph/element.h"
+
+namespace sym {
+
+class Pieces {
+ public:
+  // Takes the graph of all edges of the list (element edges first, E of
+  // them), as listed in `incidence`, with the nodes `nodes`; `removed` are
+  // the nodes P. Edges at P play no part in the pieces, but an element edge
+  // from a piece to P counts for the piece.
+  void build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
+             const NodeList& nodes, std::span<const NodeChar> removed);
+
+  // The element edges with an end in the piece of the graph without P and w
+  // that holds u (u is neither w nor in P).
+  int reached(NodeChar w, NodeChar u) const;
+
+ private:
+  bool in_subtree(NodeChar top, NodeChar x) const {
+    return disc_[x] >= disc_[top] && disc_[x] < disc_[top] + size_[top];
+  }
+
+  std::bitset<256> removed_;
+  std::array<int, 256> disc_{};   // order of discovery from 1; 0 outside
+  std::array<int, 256> low_{};
+  std::array<int, 256> size_{};   // nodes in the subtree
+  std::array<NodeChar, 256> parent_{};
+  std::array<NodeChar, 256> root_{};
+  std::array<int, 256> deg_{};    // element edges at the node, loops once
+  std::array<int, 256> up_{};     // element edges between two nodes, by upper end
+  std::array<int, 256> sub_deg_{};
+  std::array<int, 256> sub_up_{};
+  std::array<int, 256> rest_{};   // the rest piece of w's own piece tree
+};
+
+}  // namespace sym
