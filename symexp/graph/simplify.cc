@@ -76,8 +76,6 @@ bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
   return false;
 }
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
 // The node count of a table before the first deletion of a pass: a pass
 // that deletes nothing keeps every node.
 struct NodesBefore {
@@ -88,48 +86,80 @@ struct NodesBefore {
   bool lost_a_node(const Table& t) const { return count >= 0 && node(t) != count; }
 };
 
-// Deletes every non-forced element other than a and b (b may be kNone) whose
-// pair in graph g connects x and y, keeping a and b pointing at the same
-// elements; true when a forced one is met (no common tree exists).
-bool delete_closing(Table& t, Graph g, std::size_t& a, std::size_t& b,
-                    NodeChar x, NodeChar y, NodesBefore& nodes_before) {
-  std::size_t c = 0;
-  while (c < t.size()) {
-    if (c == a || c == b || !connects(pair_of(t[c], g), x, y)) {
-      ++c;
+// An unordered pair of nodes.
+std::uint16_t key(NodeChar x, NodeChar y) {
+  return static_cast<std::uint16_t>(x < y ? x << 8 | y : y << 8 | x);
+}
+std::uint16_t key(Pair p) { return key(p.a, p.b); }
+
+// Counts per key, cleared after every pass by the keys it touched.
+class KeyCounts {
+ public:
+  int operator[](std::uint16_t k) const { return count_[k]; }
+  void add(std::uint16_t k) {
+    if (count_[k]++ == 0) touched_.push_back(k);
+  }
+  void clear() {
+    for (std::uint16_t k : touched_) count_[k] = 0;
+    touched_.clear();
+  }
+
+ private:
+  std::array<std::uint16_t, 65536> count_{};
+  std::vector<std::uint16_t> touched_;
+};
+
+// One pass of triangl (closing = the far ends of two forced pairs that meet)
+// or of redu (closing = the pair of a forced element) over graph g. Every
+// element other than the forced ones that make a closing pair, and whose
+// own pair connects the same nodes, is deleted; a forced one among them
+// means no common tree: true, and the table is left to the caller to empty.
+// Deleting non-forced elements changes neither the forced elements nor the
+// closing pairs, so the pairs can be collected first and the deletions made
+// in one sweep; the elements that remain keep their order.
+bool close_pass(Table& t, Graph g, bool triangles, NodesBefore& nodes_before) {
+  static KeyCounts forced, closing;
+  forced.clear();
+  closing.clear();
+  static std::vector<std::size_t> fi;
+  fi.clear();
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i].weight <= 0) {
+      fi.push_back(i);
+      forced.add(key(pair_of(t[i], g)));
+    }
+  bool zero = false;
+  for (std::size_t a : fi) {
+    const Pair pa = pair_of(t[a], g);
+    const std::uint16_t ka = key(pa);
+    if (!triangles) {
+      // Another forced element with the same pair.
+      zero = zero || forced[ka] > 1;
+      closing.add(ka);
       continue;
     }
-    if (t[c].weight < 0) return true;
-    nodes_before.before_deletion(t);
-    remove_element(t, c);
-    if (a > c) --a;
-    if (b != kNone && b > c) --b;
-  }
-  return false;
-}
-
-// triangl's scan over one graph: forced pairs A, B that share a node.
-bool close_triangles(Table& t, Graph g, NodesBefore& nodes_before) {
-  for (std::size_t a = 0; a < t.size(); ++a) {
-    if (t[a].weight > 0) continue;
-    for (std::size_t b = 0; b < t.size(); ++b) {
-      if (b == a || t[b].weight > 0) continue;
+    for (std::size_t b : fi) {
+      if (b == a) continue;
+      const Pair pb = pair_of(t[b], g);
       NodeChar x, y;
-      if (!far_ends(pair_of(t[a], g), pair_of(t[b], g), x, y)) continue;
-      if (delete_closing(t, g, a, b, x, y, nodes_before)) return true;
+      if (!far_ends(pa, pb, x, y)) continue;
+      const std::uint16_t k = key(x, y);
+      // A forced element on the far ends other than A and B.
+      zero = zero || forced[k] - (ka == k) - (key(pb) == k) > 0;
+      closing.add(k);
     }
   }
-  return false;
-}
-
-// redu's scan over one graph: elements parallel to a forced one.
-bool close_parallels(Table& t, Graph g, NodesBefore& nodes_before) {
-  for (std::size_t a = 0; a < t.size(); ++a) {
-    if (t[a].weight > 0) continue;
-    Pair p = pair_of(t[a], g);
-    std::size_t none = kNone;
-    if (delete_closing(t, g, a, none, p.a, p.b, nodes_before)) return true;
+  if (zero) return true;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].weight > 0 && closing[key(pair_of(t[i], g))] > 0) {
+      nodes_before.before_deletion(t);
+      continue;
+    }
+    if (kept != i) t[kept] = std::move(t[i]);
+    ++kept;
   }
+  t.resize(kept);
   return false;
 }
 
@@ -274,8 +304,8 @@ void triangl(Table& t, std::int16_t& zero) {
   zero = 0;
   if (!any_forced(t)) return;
   NodesBefore before;
-  bool stop = close_triangles(t, Graph::kRow, before) ||
-              close_triangles(t, Graph::kCol, before);
+  bool stop = close_pass(t, Graph::kRow, true, before) ||
+              close_pass(t, Graph::kCol, true, before);
   zero = stop || before.lost_a_node(t);
 }
 
@@ -283,8 +313,8 @@ void redu(Table& t, std::int16_t& zero) {
   zero = 0;
   if (t.empty() || !any_forced(t)) return;
   NodesBefore before;
-  bool stop = close_parallels(t, Graph::kRow, before) ||
-              close_parallels(t, Graph::kCol, before);
+  bool stop = close_pass(t, Graph::kRow, false, before) ||
+              close_pass(t, Graph::kCol, false, before);
   zero = stop || before.lost_a_node(t);
 }
 
