@@ -3,12 +3,23 @@
 // quotient rounds the same way on every run.
 #pragma once
 
+#include <cstring>
+
 namespace calc {
 
 struct Complex {
   long double re = 0;
   long double im = 0;
 };
+
+// 0 + j0, written as plain zero bytes (which are that value): a value that
+// the x87 unit has stored is slow to read back, and the evaluator starts
+// every level and every operand with a zero.
+inline Complex zero() {
+  Complex z;
+  std::memset(static_cast<void*>(&z), 0, sizeof z);
+  return z;
+}
 
 inline Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
 

@@ -3,24 +3,29 @@
 // follows it. The recursion runs once per parenthesis level and per operator
 // whose right operand is read. An error ends the input (fail_inside), after
 // which every level returns at once.
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "expcalc/operand.h"
 #include "expcalc/reader.h"
+#include "expcalc/token.h"
 
 namespace calc {
 namespace {
+
+// Evaluates into acc, which the caller provides: a value that the x87 unit
+// has just stored is then read back by it, not copied as a whole, and no
+// copy has to wait for the store to complete.
+void evaluate_into(Reader& r, char context, Complex& acc);
 
 const char kBadEndAfterStar[] = "\n\n\r Bad end of expression past '*'";
 const char kBadEndInChain[] = "\n\n\r Bad end of expression past '*' ";
 const char kTooDeep[] = "\n\n\r Expression nested too deeply \n";
 
-// The character at the cursor; 0 at the end of the line.
-char current(const Reader& r) { return at_line_end(r) ? '\0' : r.line[r.cursor]; }
+// The character at the cursor; 0 at the end of the line, since a line holds
+// no NUL (nextline cuts it there) and its string ends in one.
+char current(const Reader& r) { return r.line[r.cursor]; }
 
 // A set of characters, looked up by their byte.
 using CharSet = std::array<bool, 256>;
@@ -32,45 +37,20 @@ constexpr CharSet kTokenChars = [] {
   return set;
 }();
 
-// The characters that end a token or act on it in the main loop.
-constexpr CharSet kSpecialChars = [] {
+// The characters that end a run of a token in the main loop: those it acts
+// on, and the end of the line.
+constexpr CharSet kRunEnds = [] {
   CharSet set{};
   for (unsigned char c : std::string_view(" ;)=(+-/*")) set[c] = true;
+  set[0] = true;
   return set;
 }();
 
 bool is_token_char(char c) { return kTokenChars[static_cast<unsigned char>(c)]; }
-bool is_special(char c) { return kSpecialChars[static_cast<unsigned char>(c)]; }
+bool ends_run(char c) { return kRunEnds[static_cast<unsigned char>(c)]; }
 
-// A factor of a product chain: at most kMaxToken characters, held in place.
-struct Factor {
-  char text[kMaxToken];
-  std::size_t size = 0;
-
-  bool empty() const { return size == 0; }
-  std::string_view view() const { return {text, size}; }
-  std::string str() const { return std::string(view()); }
-  // The caller makes sure the text has room.
-  void append(const char* p, std::size_t n) {
-    std::memcpy(text + size, p, n);
-    size += n;
-  }
-  void push(char c) { text[size++] = c; }
-  void clear() { size = 0; }
-};
-
-bool ends_in_exponent_mark(std::string_view t) {
-  return !t.empty() && (t.back() == 'e' || t.back() == 'E');
-}
-
-// The length of the run of characters from `from` on the line that pass
-// the test, but no further than `limit`.
-template <class Test>
-std::size_t run_end(const Reader& r, std::size_t from, std::size_t limit, Test test) {
-  const char* line = r.line.data();
-  limit = std::min(limit, r.line.size());
-  while (from < limit && test(line[from])) ++from;
-  return from;
+bool ends_in_exponent_mark(const Token& t) {
+  return !t.empty() && (t.text.back() == 'e' || t.text.back() == 'E');
 }
 
 // True when the sign at the cursor follows an 'e' or 'E' on the same line,
@@ -83,15 +63,15 @@ bool is_exponent_sign(const Reader& r) {
 
 // An error whose message quotes text. Building it here keeps the string
 // temporaries out of the frames of the recursion.
-void fail_quoting(Reader& r, const char* before, const std::string& text,
-                  const char* after) {
-  fail_inside(r, before + text + after);
+void fail_quoting(Reader& r, const char* before, std::string_view text, const char* after) {
+  std::string message = before;
+  message.append(text);
+  fail_inside(r, message + after);
 }
 
 Complex value_of(Reader& r, std::string_view token) {
-  std::string error;
-  Complex v = operand(*r.table, token, error);
-  if (!error.empty()) fail_inside(r, error);
+  Complex v = zero();
+  if (!operand_value(*r.table, token, v)) fail_inside(r, not_defined(token));
   return v;
 }
 
@@ -104,11 +84,16 @@ void skip_blanks_and_lines(Reader& r, const char* end_message) {
   }
 }
 
+// True when skip_to_char has blanks or a line end to move over.
+bool at_blank_or_line_end(const Reader& r) {
+  char c = current(r);
+  return c == ' ' || c == '\0';
+}
+
 // Moves over blanks and line ends to the next character; the end of the
 // input there is an error with the given message.
-inline void skip_to_char(Reader& r, const char* end_message) {
-  if (!at_line_end(r) && r.line[r.cursor] != ' ') return;
-  skip_blanks_and_lines(r, end_message);
+void skip_to_char(Reader& r, const char* end_message) {
+  if (at_blank_or_line_end(r)) skip_blanks_and_lines(r, end_message);
 }
 
 // One sign is allowed after '*': '+' is skipped, '-' negates the product.
@@ -123,48 +108,28 @@ void sign_after_star(Reader& r, Complex& acc) {
 
 // A factor of a product chain; blanks and line ends inside it are skipped,
 // and a sign after an exponent mark stays in it.
-void read_factor(Reader& r, Factor& f) {
+void read_factor(Reader& r, Token& f) {
   f.clear();
   for (;;) {
-    if (f.size == kMaxToken) {
-      fail_quoting(r, "\n\n\r Identifier too long ", f.str(), "...\n");
+    if (f.size() == kMaxToken) {
+      fail_quoting(r, "\n\n\r Identifier too long ", f.text, "...\n");
       return;
     }
     // The character at the cursor and the token characters that follow it
     // on the line, as far as the factor has room.
-    std::size_t end = run_end(r, r.cursor + 1, r.cursor + (kMaxToken - f.size), is_token_char);
+    std::size_t end = r.cursor + 1;
+    std::size_t limit = r.cursor + (kMaxToken - f.size());
+    while (end < limit && is_token_char(r.line[end])) ++end;
     f.append(r.line.data() + r.cursor, end - r.cursor);
     r.cursor = end;
-    skip_to_char(r, kBadEndInChain);
+    if (at_blank_or_line_end(r)) {
+      f.own();
+      skip_blanks_and_lines(r, kBadEndInChain);
+    }
     char c = current(r);
-    bool exponent_sign = (c == '+' || c == '-') && ends_in_exponent_mark(f.view());
+    bool exponent_sign = (c == '+' || c == '-') && ends_in_exponent_mark(f);
     if (!is_token_char(c) && !exponent_sign) return;
   }
-}
-
-// The factors after a '*' (the cursor is past it), multiplied into acc.
-// Returns true when the chain stopped at a ')' that ends the evaluation.
-bool product_chain(Reader& r, Complex& acc) {
-  skip_to_char(r, kBadEndAfterStar);
-  sign_after_star(r, acc);
-  skip_to_char(r, kBadEndInChain);
-  Factor f;
-  while (is_token_char(current(r))) {
-    read_factor(r, f);
-    acc = mul(acc, value_of(r, f.view()));
-    if (current(r) == ')') return true;
-    if (current(r) == '*') {
-      ++r.cursor;
-      skip_to_char(r, kBadEndInChain);
-      sign_after_star(r, acc);
-      skip_to_char(r, kBadEndInChain);
-    }
-  }
-  char c = current(r);
-  if (c == '+' || c == '-' || c == '/' || c == ';') return false;
-  // A parenthesised factor, or a group written directly after a factor.
-  acc = mul(acc, evaluate(r, '*'));
-  return false;
 }
 
 // Counts one nested evaluation for as long as it runs.
@@ -180,21 +145,70 @@ struct DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
+// What evaluate(r, '*') gives for the group at the cursor, without the call
+// it would take: it counts as a nested evaluation, reads the group and
+// returns its value.
+void group_factor(Reader& r, Complex& v) {
+  DepthGuard guard(r);
+  v = zero();
+  if (r.stmt_end) return;
+  ++r.cursor;
+  evaluate_into(r, ' ', v);
+  if (!r.stmt_end && current(r) == ')') ++r.cursor;
+}
+
+// The factors after a '*' (the cursor is past it), multiplied into acc.
+// Returns true when the chain stopped at a ')' that ends the evaluation.
+bool product_chain(Reader& r, Complex& acc) {
+  skip_to_char(r, kBadEndAfterStar);
+  sign_after_star(r, acc);
+  skip_to_char(r, kBadEndInChain);
+  Token f;
+  while (is_token_char(current(r))) {
+    read_factor(r, f);
+    acc = mul(acc, value_of(r, f.text));
+    if (current(r) == ')') return true;
+    if (current(r) == '*') {
+      ++r.cursor;
+      skip_to_char(r, kBadEndInChain);
+      sign_after_star(r, acc);
+      skip_to_char(r, kBadEndInChain);
+    }
+  }
+  char c = current(r);
+  if (c == '+' || c == '-' || c == '/' || c == ';') return false;
+  // A parenthesised factor, or a group written directly after a factor.
+  Complex t = zero();
+  if (c == '(') {
+    group_factor(r, t);
+  } else {
+    evaluate_into(r, '*', t);
+  }
+  acc = mul(acc, t);
+  return false;
+}
+
+// One level of evaluation. Every nested evaluation starts after the token
+// has been flushed, so the token of a level that waits for one is empty,
+// and the line changes under a token only at a line end of its own level.
 struct Evaluation {
   Reader& r;
   char context;
-  Complex acc;
+  Complex& acc;
   // Normally at most kMaxToken characters; a sign after an exponent mark
   // can take a full token past that, and then it has no limit.
-  std::string token;
+  Token token;
 
   // The token, once read, replaces the accumulated value.
   void flush() {
     if (token.empty()) return;
-    acc = value_of(r, token);
+    acc = value_of(r, token.text);
     token.clear();
   }
-  Complex result() { return token.empty() ? acc : value_of(r, token); }
+  // The value of the evaluation, left in acc.
+  void result() {
+    if (!token.empty()) acc = value_of(r, token.text);
+  }
 
   void group();
   bool sign(char c);
@@ -207,10 +221,10 @@ void Evaluation::group() {
     return fail_quoting(r,
                         "\n\n\rSign missing before the begin parenthesis: "
                         "'+','-','*' or '/' : ",
-                        token, "( \n");
+                        token.text, "( \n");
   }
   ++r.cursor;
-  acc = evaluate(r, ' ');
+  evaluate_into(r, ' ', acc);
   bool closed = !r.stmt_end && current(r) == ')';
   if (closed) ++r.cursor;
 }
@@ -219,9 +233,9 @@ void Evaluation::group() {
 // acc and leave the sign to its caller.
 bool Evaluation::sign(char c) {
   if (is_exponent_sign(r)) {
-    token += c;
+    token.append(r.line.data() + r.cursor, 1);
     if (token.size() == kMaxToken) {
-      fail_quoting(r, "\n\n\rIdentifier too long: ", token, "...\n");
+      fail_quoting(r, "\n\n\rIdentifier too long: ", token.text, "...\n");
     }
     ++r.cursor;
     return false;
@@ -229,7 +243,8 @@ bool Evaluation::sign(char c) {
   flush();
   if (context != ' ') return true;
   ++r.cursor;
-  Complex t = evaluate(r, c);
+  Complex t = zero();
+  evaluate_into(r, c, t);
   acc = c == '+' ? add(acc, t) : sub(acc, t);
   return false;
 }
@@ -237,8 +252,8 @@ bool Evaluation::sign(char c) {
 // The character at the cursor and the ordinary characters after it on the
 // line join the token, as far as it has room; one more is an error.
 void Evaluation::append() {
-  auto ordinary = [](char c) { return !is_special(c); };
-  std::size_t end = run_end(r, r.cursor + 1, r.line.size(), ordinary);
+  std::size_t end = r.cursor + 1;
+  while (!ends_run(r.line[end])) ++end;
   // A token already past the limit takes the whole run.
   std::size_t room = token.size() > kMaxToken ? end - r.cursor : kMaxToken - token.size();
   std::size_t n = std::min(end - r.cursor, room);
@@ -246,59 +261,69 @@ void Evaluation::append() {
   r.cursor += n;
   if (r.cursor < end) {
     return fail_quoting(r, "\n\n\r Identifier too long: ",
-                        token.substr(0, kMaxToken - 1), "...\n");
+                        token.text.substr(0, kMaxToken - 1), "...\n");
+  }
+}
+
+void evaluate_into(Reader& r, char context, Complex& acc) {
+  DepthGuard guard(r);
+  acc = zero();
+  Evaluation e{r, context, acc, {}};
+  for (;;) {
+    if (r.stmt_end) return;
+    char c = current(r);
+    switch (c) {
+      case '\0':  // the end of the line
+        e.token.own();
+        nextline(r);
+        if (r.input_end) return e.result();
+        break;
+      case ' ':
+        while (current(r) == ' ') ++r.cursor;
+        break;
+      case ';':
+        ++r.cursor;
+        r.stmt_end = true;
+        return e.result();
+      case ')':
+        return e.result();
+      case '=':
+        fail_quoting(r, "\n\n\r Bad character in expression: '", e.token.text, "=' \n");
+        break;
+      case '(':
+        e.group();
+        if (context == '*') return;
+        break;
+      case '+':
+      case '-':
+        if (e.sign(c)) return;
+        break;
+      case '/': {
+        e.flush();
+        ++r.cursor;
+        Complex t = zero();
+        evaluate_into(r, '*', t);
+        acc = div(acc, t);
+        break;
+      }
+      case '*':
+        e.flush();
+        ++r.cursor;
+        if (product_chain(r, acc)) return;
+        break;
+      default:
+        e.append();
+    }
+    if (r.input_end) return;
   }
 }
 
 }  // namespace
 
 Complex evaluate(Reader& r, char context) {
-  DepthGuard guard(r);
-  Evaluation e{r, context, {}, {}};
-  for (;;) {
-    if (r.stmt_end) return e.acc;
-    if (at_line_end(r)) {
-      nextline(r);
-      if (r.input_end) return e.result();
-    } else {
-      char c = current(r);
-      switch (c) {
-        case ' ':
-          while (current(r) == ' ') ++r.cursor;
-          break;
-        case ';':
-          ++r.cursor;
-          r.stmt_end = true;
-          return e.result();
-        case ')':
-          return e.result();
-        case '=':
-          fail_quoting(r, "\n\n\r Bad character in expression: '", e.token, "=' \n");
-          break;
-        case '(':
-          e.group();
-          if (context == '*') return e.acc;
-          break;
-        case '+':
-        case '-':
-          if (e.sign(c)) return e.acc;
-          break;
-        case '/':
-          e.flush();
-          ++r.cursor;
-          e.acc = div(e.acc, evaluate(r, '*'));
-          break;
-        case '*':
-          e.flush();
-          ++r.cursor;
-          if (product_chain(r, e.acc)) return e.acc;
-          break;
-        default:
-          e.append();
-      }
-    }
-    if (r.input_end) return e.acc;
-  }
+  Complex value = zero();
+  evaluate_into(r, context, value);
+  return value;
 }
 
 }  // namespace calc

@@ -1,5 +1,7 @@
 #include "expcalc/name_index.h"
 
+#include <bit>
+
 #include "expcalc/ident_table.h"
 
 namespace calc {
@@ -10,15 +12,17 @@ namespace {
 constexpr std::size_t kFirstSlots = 256;
 
 // Doubles the index; its names are distinct, so each goes to the first
-// empty slot from its hash.
+// empty slot from its home.
 void grow(NameIndex& index) {
   std::vector<NameIndex::Slot> old = std::move(index.slots);
-  index.slots.assign(std::max(kFirstSlots, 2 * old.size()), NameIndex::Slot{});
-  std::size_t mask = index.slots.size() - 1;
+  std::size_t size = std::max(kFirstSlots, 2 * old.size());
+  index.slots.assign(size, NameIndex::Slot{});
+  index.mask = size - 1;
+  index.shift = 64 - std::countr_zero(size);
   for (const NameIndex::Slot& s : old) {
     if (!s.ident) continue;
-    std::size_t i = name_index::hash(s.key) & mask;
-    while (index.slots[i].ident) i = (i + 1) & mask;
+    std::size_t i = name_index::home_slot(s.key, index.shift);
+    while (index.slots[i].ident) i = (i + 1) & index.mask;
     index.slots[i] = s;
   }
 }

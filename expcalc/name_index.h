@@ -33,6 +33,8 @@ struct NameIndex {
     const Ident* ident = nullptr;
   };
   std::vector<Slot> slots;  // a power of two in size, at most half full
+  std::size_t mask = 0;     // slots.size() - 1
+  int shift = 64;           // 64 - log2(slots.size())
   std::size_t names = 0;    // distinct names held
 };
 
@@ -65,13 +67,11 @@ inline std::uint64_t load_short(const char* p, std::size_t n) {
   return byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
 }
 
-// Mixes every bit of the key into the low bits, which choose the slot.
-inline std::size_t hash(NameKey k) {
-  std::uint64_t h = k.lo * 0x9e3779b97f4a7c15u ^ k.hi;
-  h ^= h >> 32;
-  h *= 0xbf58476d1ce4e5b9u;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h);
+// The first slot to try for the key: the top bits of a product, in which
+// every bit of the key has a part. The index must have slots.
+inline std::size_t home_slot(NameKey k, int shift) {
+  std::uint64_t h = (k.lo ^ k.hi * 0xbf58476d1ce4e5b9u) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::size_t>(h >> shift);
 }
 
 }  // namespace name_index
@@ -94,8 +94,7 @@ inline NameKey name_key(std::string_view name) {
 // The position of the slot that holds name, or of the empty slot where it
 // would go. The index must have slots.
 inline std::size_t index_probe(const NameIndex& index, std::string_view name, NameKey k) {
-  std::size_t mask = index.slots.size() - 1;
-  for (std::size_t i = name_index::hash(k) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = name_index::home_slot(k, index.shift);; i = (i + 1) & index.mask) {
     const NameIndex::Slot& s = index.slots[i];
     if (!s.ident) return i;
     if (s.key.lo == k.lo && s.key.hi == k.hi &&

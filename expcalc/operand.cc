@@ -117,7 +117,7 @@ long double leading_number(std::string_view text) {
 
 bool numeric_operand(std::string_view& token, Complex& value) {
   if (all_zero_digits(token)) {
-    value = {};
+    value = zero();
     return true;
   }
   bool imaginary = token.back() == 'j';

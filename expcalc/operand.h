@@ -28,19 +28,29 @@ inline bool may_begin_number(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
 }
 
-// A number, or a name looked up newest first (without a trailing 'j'). For
-// an unknown name, error receives the message and the value is 0.
-inline Complex operand(const IdentTable& table, std::string_view token, std::string& error) {
-  if (token.empty()) return {};
+// The value of the token: a number, or a name looked up newest first
+// (without a trailing 'j'). False, with the value 0 and the name that was
+// looked up left in token, for a name not in the table.
+inline bool operand_value(const IdentTable& table, std::string_view& token, Complex& value) {
+  if (token.empty()) {
+    value = zero();
+    return true;
+  }
   if (may_begin_number(token[0])) {
-    Complex value;
-    if (numeric_operand(token, value)) return value;
+    if (numeric_operand(token, value)) return true;
   } else if (token.back() == 'j') {
     token.remove_suffix(1);
   }
-  if (const Ident* found = find_newest(table, token)) return found->value;
-  error = not_defined(token);
-  return {};
+  const Ident* found = find_newest(table, token);
+  value = found ? found->value : zero();
+  return found != nullptr;
+}
+
+// The same value; for an unknown name, error receives the message.
+inline Complex operand(const IdentTable& table, std::string_view token, std::string& error) {
+  Complex value = zero();
+  if (!operand_value(table, token, value)) error = not_defined(token);
+  return value;
 }
 
 }  // namespace calc

@@ -60,12 +60,20 @@ bool create_result(Files& files, const std::string& name) {
 }
 
 bool open_expression(Files& files, const std::string& name) {
-  files.expression.rdbuf()->pubsetbuf(files.buffer, kExpressionBuffer);
+  std::size_t size = expression_buffer_size(name);
+  char* buffer = size == kRegularFileBuffer ? files.regular_file_buffer : files.buffer;
+  files.expression.rdbuf()->pubsetbuf(buffer, static_cast<std::streamsize>(size));
   files.expression.open(name, std::ios::binary);
   return files.expression.is_open();
 }
 
 }  // namespace
+
+std::size_t expression_buffer_size(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(name.c_str(), ec) ? kRegularFileBuffer
+                                                             : kExpressionBuffer;
+}
 
 std::string expression_name(const std::string& typed) {
   return typed.empty() ? "out" : typed;

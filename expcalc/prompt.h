@@ -10,12 +10,22 @@ namespace calc {
 
 // Size of the stream buffer the expression file is read through.
 constexpr std::size_t kExpressionBuffer = 512;
+// The buffer of an expression file that is a regular file. Its larger pieces
+// only save system calls: what such a file holds does not depend on how it
+// is read, and the reader takes its bytes in the same order and stops at the
+// same byte. Anything else (a pipe, a terminal, a device) goes through the
+// 512-byte buffer, and so gives up its bytes in the same pieces as ever.
+constexpr std::size_t kRegularFileBuffer = 65536;
 
 struct Files {
   char buffer[kExpressionBuffer];
-  std::ifstream expression;  // read through buffer
+  char regular_file_buffer[kRegularFileBuffer];
+  std::ifstream expression;  // read through one of the buffers
   std::fstream result;       // created empty, open for reading and writing
 };
+
+// The size of the stream buffer for the expression file of that name.
+std::size_t expression_buffer_size(const std::string& name);
 
 // The expression file for the typed name: "out" when nothing was typed.
 std::string expression_name(const std::string& typed);
