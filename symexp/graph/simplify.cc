@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -38,34 +39,54 @@ bool any_forced(const Table& t) {
 bool in_row(const Element& e, NodeChar x) { return e.row_a == x || e.row_b == x; }
 bool in_col(const Element& e, NodeChar x) { return e.col_a == x || e.col_b == x; }
 
-// Per node, how many elements touch it in each graph.
-struct Incidence {
-  std::array<int, 256> row{};
-  std::array<int, 256> col{};
-  explicit Incidence(const Table& t) {
+// Per node, how many elements touch it in each graph, and the nodes that
+// lie in exactly one graph (one-sided). Only the table's nodes are read.
+class Incidence {
+ public:
+  explicit Incidence(const Table& t) : t_(t) {
+    for (const Element& e : t)
+      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) row_[x] = col_[x] = 0;
     for (const Element& e : t) {
-      ++row[e.row_a];
-      if (e.row_b != e.row_a) ++row[e.row_b];
-      ++col[e.col_a];
-      if (e.col_b != e.col_a) ++col[e.col_b];
+      ++row_[e.row_a];
+      if (e.row_b != e.row_a) ++row_[e.row_b];
+      ++col_[e.col_a];
+      if (e.col_b != e.col_a) ++col_[e.col_b];
     }
+    for (const Element& e : t)
+      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b})
+        if (one_sided(x) && !counted_[x]) {
+          counted_.set(x);
+          ++one_sided_;
+        }
   }
-};
 
-// True when, without element skip (none when skip is past the end), some
-// node of the list lies in exactly one of the two graphs.
-bool one_sided_node(const Table& t, const NodeList& list, const Incidence& inc,
-                    std::size_t skip) {
-  for (NodeChar x : list) {
-    int r = inc.row[x], c = inc.col[x];
-    if (skip < t.size()) {
-      r -= in_row(t[skip], x);
-      c -= in_col(t[skip], x);
+  // Whether some node lies in one graph only, without element skip (none
+  // when skip is past the end). Only the nodes of skip change by leaving it
+  // out; every other one-sided node stays one-sided.
+  bool one_sided_node(std::size_t skip) const {
+    if (skip >= t_.size()) return one_sided_ > 0;
+    const Element& e = t_[skip];
+    const NodeChar touched[] = {e.row_a, e.row_b, e.col_a, e.col_b};
+    int among = 0;
+    for (int i = 0; i < 4; ++i) {
+      const NodeChar x = touched[i];
+      if (std::find(touched, touched + i, x) != touched + i) continue;
+      if (one_sided(x)) ++among;
+      const int r = row_[x] - in_row(e, x), c = col_[x] - in_col(e, x);
+      if ((r > 0) != (c > 0)) return true;
     }
-    if ((r > 0) != (c > 0)) return true;
+    return one_sided_ > among;
   }
-  return false;
-}
+
+ private:
+  bool one_sided(NodeChar x) const { return (row_[x] > 0) != (col_[x] > 0); }
+
+  const Table& t_;
+  std::array<std::uint16_t, 256> row_;
+  std::array<std::uint16_t, 256> col_;
+  std::bitset<256> counted_;
+  int one_sided_ = 0;
+};
 
 // The far ends of the path that pairs p and q form, when they share a node.
 bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
@@ -171,15 +192,20 @@ void simply(Table& t, std::int16_t& zero) {
   zero = 0;
   if (t.empty()) return;
   parall(t);
+  bool one_sided;
   {
-    NodeList list = nodes(t);
     Incidence inc(t);
     for (std::size_t i = 0; i < t.size(); ++i)
-      if (t[i].weight >= 0 && one_sided_node(t, list, inc, i)) negate(t[i]);
+      if (t[i].weight >= 0 && inc.one_sided_node(i)) negate(t[i]);
+    one_sided = inc.one_sided_node(t.size());
   }
+  const std::size_t before = t.size();
   triangl(t, zero);
   if (!zero) redu(t, zero);
-  if (!zero && (hanged(t) == 0 || connect(t) == 0)) zero = 1;
+  // Forcing changes no edge: without deletions the table's nodes are as
+  // counted above.
+  if (!zero && t.size() != before) one_sided = hanged(t) == 0;
+  if (!zero && (one_sided || connect(t) == 0)) zero = 1;
   if (zero) t.clear();
 }
 
@@ -246,19 +272,20 @@ void parall(Table& t) {
 }
 
 std::int16_t smplhng(const Table& t, std::size_t k) {
-  return one_sided_node(t, nodes(t), Incidence(t), k) ? 0 : 1;
+  return Incidence(t).one_sided_node(k) ? 0 : 1;
 }
 
 std::int16_t hanged(const Table& t) {
-  return one_sided_node(t, nodes(t), Incidence(t), t.size()) ? 0 : 1;
+  return Incidence(t).one_sided_node(t.size()) ? 0 : 1;
 }
 
 // The union of both graphs is connected when every node ends up in the set
 // of the first element's row_a; the sets are joined edge by edge.
 std::int16_t connect(const Table& t) {
   if (t.empty()) return 1;
-  std::array<NodeChar, 256> parent;
-  for (int x = 0; x < 256; ++x) parent[x] = static_cast<NodeChar>(x);
+  std::array<NodeChar, 256> parent;  // read only at the table's nodes
+  for (const Element& e : t)
+    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) parent[x] = x;
   auto root = [&](NodeChar x) {
     while (parent[x] != x) x = parent[x] = parent[parent[x]];
     return x;

@@ -192,6 +192,36 @@ TEST(OneSidedNodeTest, HangedAndSmplhng) {
   }
 }
 
+// smplhng and hanged against their definition: for every node, whether the
+// elements but k touch it in the row graph and in the column graph.
+TEST(OneSidedNodeTest, AsTheFlagsPerNode) {
+  std::mt19937 rng(17);
+  int zeros = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Table t;
+    for (int n = static_cast<int>(rng() % 8); n > 0; --n) {
+      std::string edges;
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 5);
+      t.push_back(el(edges.c_str()));
+    }
+    for (std::size_t k = 0; k <= t.size(); ++k) {
+      int want = 1;
+      for (NodeChar x : nodes(t)) {
+        bool row = false, col = false;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+          if (i == k) continue;
+          row = row || t[i].row_a == x || t[i].row_b == x;
+          col = col || t[i].col_a == x || t[i].col_b == x;
+        }
+        if (row != col) want = 0;
+      }
+      ASSERT_EQ(k < t.size() ? smplhng(t, k) : hanged(t), want) << show(t) << " k=" << k;
+      zeros += want == 0;
+    }
+  }
+  EXPECT_GT(zeros, 1000);
+}
+
 TEST(ConnectTest, UnionOfBothGraphs) {
   struct Case {
     Table table;
