@@ -1,5 +1,6 @@
 #include "expcalc/operand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,37 +9,12 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::size_t skip_digits(std::string_view text, std::size_t i) {
-  while (i < text.size() && is_digit(text[i])) ++i;
-  return i;
-}
-
-// Length of the decimal number at the start of text, 0 when there is none.
-std::size_t number_length(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t int_end = skip_digits(text, i);
-  std::size_t end = int_end;
-  bool digits = int_end > i;
-  if (end < text.size() && text[end] == '.') {
-    std::size_t frac_end = skip_digits(text, end + 1);
-    digits = digits || frac_end > end + 1;
-    end = frac_end;
-  }
-  if (!digits) return 0;
-  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-    std::size_t j = end + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    std::size_t exp_end = skip_digits(text, j);
-    if (exp_end > j) end = exp_end;
-  }
-  return end;
-}
-
 // Most significant digits that a 64-bit mantissa holds exactly, and the
 // largest power of ten it holds exactly (5^27 < 2^64).
 constexpr int kExactDigits = 19;
 constexpr int kExactPower = 27;
+// An exponent beyond any that the format can use.
+constexpr int kHugeExponent = 100000;
 
 // The exact powers of ten, 10^0 to 10^27.
 struct Powers {
@@ -53,47 +29,65 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
-// Converts a decimal number (as number_length accepts it) whose digits fit
-// the mantissa and whose scale is an exact power of ten: the value is then
-// one multiplication or division of exact operands, rounded once, which is
-// the correctly rounded result strtold gives. False for any other number.
-bool exact_decimal(std::string_view number, long double& value) {
-  std::size_t i = 0;
+// The decimal number at the start of a text, as it is read: its length
+// (0 when there is none), its sign, its significant digits as an integer
+// while they fit, and the power of ten of the last one.
+struct Decimal {
+  std::size_t length = 0;
   bool negative = false;
-  if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
   std::uint64_t mantissa = 0;
-  int digits = 0;  // significant digits in mantissa
-  int scale = 0;   // decimal exponent of the mantissa's last digit
-  bool point = false;
-  for (; i < number.size() && (is_digit(number[i]) || number[i] == '.'); ++i) {
-    if (number[i] == '.') {
-      point = true;
-      continue;
+  int digits = 0;  // significant digits, counted past those that fit
+  int scale = 0;
+};
+
+void add_digit(Decimal& d, char c) {
+  if (d.mantissa == 0 && c == '0') return;
+  if (++d.digits <= kExactDigits) d.mantissa = d.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+}
+
+// An optional sign, digits with an optional point and fraction (at least
+// one digit), and an optional exponent 'e' or 'E' with an optional sign and
+// at least one digit.
+Decimal read_decimal(std::string_view text) {
+  Decimal d;
+  std::size_t i = 0, n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
+  bool any = false;
+  for (; i < n && is_digit(text[i]); ++i, any = true) add_digit(d, text[i]);
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && is_digit(text[i]); ++i, any = true) {
+      add_digit(d, text[i]);
+      --d.scale;
     }
-    if (point) --scale;
-    if (mantissa == 0 && number[i] == '0') continue;
-    if (++digits > kExactDigits) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(number[i] - '0');
   }
-  if (i < number.size()) {  // the exponent
-    ++i;
-    bool negative_exp = false;
-    if (number[i] == '+' || number[i] == '-') negative_exp = number[i++] == '-';
+  if (!any) return {};
+  d.length = i;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    bool negative_exp = j < n && text[j] == '-';
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
     int exp = 0;
-    for (; i < number.size(); ++i) {
-      exp = exp * 10 + (number[i] - '0');
-      if (exp > 10000) return false;
+    std::size_t first = j;
+    for (; j < n && is_digit(text[j]); ++j) exp = std::min(exp * 10 + (text[j] - '0'), kHugeExponent);
+    if (j > first) {
+      d.length = j;
+      d.scale += negative_exp ? -exp : exp;
     }
-    scale += negative_exp ? -exp : exp;
   }
-  long double m = static_cast<long double>(mantissa);
-  if (mantissa == 0) {
-    value = negative ? -m : m;
-    return true;
+  return d;
+}
+
+// The value of a number whose digits fit the mantissa and whose scale is an
+// exact power of ten: one multiplication or division of exact operands,
+// rounded once, which is the correctly rounded result strtold gives. False
+// for any other number.
+bool exact_value(const Decimal& d, long double& value) {
+  long double m = static_cast<long double>(d.mantissa);
+  if (d.mantissa != 0) {
+    if (d.digits > kExactDigits || d.scale < -kExactPower || d.scale > kExactPower) return false;
+    m = d.scale < 0 ? m / kPowers.p[-d.scale] : m * kPowers.p[d.scale];
   }
-  if (scale < -kExactPower || scale > kExactPower) return false;
-  m = scale < 0 ? m / kPowers.p[-scale] : m * kPowers.p[scale];
-  value = negative ? -m : m;
+  value = d.negative ? -m : m;
   return true;
 }
 
@@ -107,11 +101,11 @@ bool all_zero_digits(std::string_view token) {
 }  // namespace
 
 long double leading_number(std::string_view text) {
-  std::size_t length = number_length(text);
-  if (length == 0) return 0;
+  Decimal d = read_decimal(text);
+  if (d.length == 0) return 0;
   long double value;
-  if (exact_decimal(text.substr(0, length), value)) return value;
-  std::string number(text.substr(0, length));
+  if (exact_value(d, value)) return value;
+  std::string number(text.substr(0, d.length));
   return std::strtold(number.c_str(), nullptr);
 }
 

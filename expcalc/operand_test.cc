@@ -24,7 +24,7 @@ std::string random_number(std::mt19937& rng) {
   std::string s;
   if (rng() % 4 == 0) s += "+-"[rng() % 2];
   s += digits(rng() % 22);
-  if (rng() % 2) s += "." + digits(rng() % 22);
+  if (rng() % 2) s.append(".").append(digits(rng() % 22));
   if (rng() % 2) {
     s += "eE"[rng() % 2];
     if (rng() % 2) s += "+-"[rng() % 2];

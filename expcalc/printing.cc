@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace calc {
 
@@ -20,9 +21,21 @@ std::string number_text(long double v, int precision) {
   return buf;
 }
 
+namespace {
+
+// The pieces one after the other. (Built by appending: GCC 12 warns wrongly
+// about a string put in front of another.)
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view p : pieces) text.append(p);
+  return text;
+}
+
+}  // namespace
+
 std::string value_text(Complex v, int precision, int notation) {
   auto num = [precision](long double x) { return number_text(x, precision); };
-  if (v.im == 0) return " " + num(v.re) + "     ";
+  if (v.im == 0) return cat({" ", num(v.re), "     "});
   bool positive = v.im > 0;
   bool negative = v.im < 0;
   // An undefined imaginary part is neither; the polar form shows it, and
@@ -33,16 +46,16 @@ std::string value_text(Complex v, int precision, int notation) {
   }
   std::string text;
   if (notation != 1 && positive) {
-    text += " " + num(v.re) + " + " + num(v.im) + "j  ";
+    text += cat({" ", num(v.re), " + ", num(v.im), "j  "});
   }
   if (notation != 1 && negative) {
-    text += " " + num(v.re) + " - " + num(-v.im) + "j  ";
+    text += cat({" ", num(v.re), " - ", num(-v.im), "j  "});
   }
   if (notation != 0 && v.re != 0) {
     // Magnitude and phase are computed in double precision.
     double magnitude = std::sqrt(static_cast<double>(v.re * v.re + v.im * v.im));
     double phase = std::atan2(static_cast<double>(v.im), static_cast<double>(v.re));
-    text += " " + num(magnitude) + " * exp(j* " + num(phase) + ")";
+    text += cat({" ", num(magnitude), " * exp(j* ", num(phase), ")"});
   }
   return text;
 }

@@ -88,7 +88,7 @@ std::string without_cr(std::string text) {
 
 TEST(PrintingTest, ChoosesEntries) {
   std::vector<std::pair<std::string, long double>> defs;
-  for (int i = 1; i <= 10; ++i) defs.push_back({"x" + std::to_string(i), i});
+  for (int i = 1; i <= 10; ++i) defs.push_back({std::string("x").append(std::to_string(i)), i});
   defs.push_back({"x2", 22});
   const std::string x1 = "\r\nx1= 1.00000e+00     ", x9 = "\r\nx9= 9.00000e+00     ",
                     x10 = "\r\nx10= 1.00000e+01     ", x2 = "\r\nx2= 2.20000e+01     ";

@@ -309,15 +309,27 @@ TEST(ReaderTest, FreeMemoryLimits) {
 }
 
 TEST(ReaderTest, NestingBeyondTheLimitIsFatal) {
-  auto nested = [](int n) { return "a=2;x=" + std::string(n, '(') + "a" + std::string(n, ')') + ";"; };
-  Evaluated ok;
-  evaluate_text(nested(50), ok, 51);
-  EXPECT_FALSE(ok.fatal);
-  Evaluated deep;
-  evaluate_text(nested(51), deep, 51);
-  ASSERT_TRUE(deep.fatal);
-  EXPECT_EQ(deep.fatal->message, "\n\n\r Expression nested too deeply \n");
-  EXPECT_EQ(deep.fatal->status, 1);
+  // A group is one level; a group after '*' is two (the operand of '*',
+  // then the group), as is a '+' and its operand inside a group.
+  auto nested = [](const std::string& open, int n) {
+    std::string body;
+    for (int i = 0; i < n; ++i) body += open;
+    return "a=2;x=" + body + "a" + std::string(n, ')') + ";";
+  };
+  struct Case {
+    std::string open;
+    int deepest;  // the most groups within 51 levels
+  } cases[] = {{"(", 50}, {"a*(", 25}, {"a+(", 25}, {"a*-(", 25}};
+  for (const Case& k : cases) {
+    Evaluated ok;
+    evaluate_text(nested(k.open, k.deepest), ok, 51);
+    EXPECT_FALSE(ok.fatal) << k.open;
+    Evaluated deep;
+    evaluate_text(nested(k.open, k.deepest + 1), deep, 51);
+    ASSERT_TRUE(deep.fatal) << k.open;
+    EXPECT_EQ(deep.fatal->message, "\n\n\r Expression nested too deeply \n");
+    EXPECT_EQ(deep.fatal->status, 1);
+  }
 }
 
 TEST(OperandTest, Tokens) {

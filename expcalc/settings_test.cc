@@ -58,8 +58,9 @@ TEST(SettingsTest, ListTakesThirtyNames) {
   std::string text;
   Names want;
   for (int i = 1; i <= 32; ++i) {
-    text += "n" + std::to_string(i) + ",";
-    if (i <= 30) want.push_back("n" + std::to_string(i));
+    std::string name = std::string("n").append(std::to_string(i));
+    text += name + ",";
+    if (i <= 30) want.push_back(name);
   }
   std::ostringstream console;
   EXPECT_EQ(parse_printlist(text, console), want);

@@ -14,6 +14,8 @@ bool refill(TextInput& in) {
   std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(avail), kTextChunk);
   in.len = static_cast<std::size_t>(in.source->sgetn(in.chunk, static_cast<std::streamsize>(n)));
   in.pos = 0;
+  const void* mark = std::memchr(in.chunk, 26, in.len);
+  in.end_mark = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - in.chunk) : in.len;
   return in.len > 0;
 }
 
@@ -30,12 +32,13 @@ std::size_t before(const char* p, std::size_t n, char c) {
   return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p) : n;
 }
 
-// Length of the run at the start of p[0..n) that holds no newline, no CR
-// and no byte 26.
-std::size_t plain_run(const char* p, std::size_t n) {
+// Length of the run of unread bytes, at most max of them, that holds no
+// newline, no CR and no byte 26.
+std::size_t plain_run(const TextInput& in, std::size_t max) {
+  const char* p = in.chunk + in.pos;
+  std::size_t n = in.pos < in.end_mark ? std::min(in.end_mark - in.pos, max) : 0;
   n = before(p, n, '\n');
-  n = before(p, n, '\r');
-  return before(p, n, 26);
+  return before(p, n, '\r');
 }
 
 }  // namespace
@@ -57,10 +60,9 @@ void read_line(TextInput& in, std::size_t max_chars, std::string& line) {
   line.clear();
   while (line.size() < max_chars && !in.ended) {
     // Ordinary bytes go over in one piece; the others one by one.
-    const char* p = in.chunk + in.pos;
-    std::size_t run = plain_run(p, std::min(in.len - in.pos, max_chars - line.size()));
+    std::size_t run = plain_run(in, max_chars - line.size());
     if (run > 0) {
-      line.append(p, run);
+      line.append(in.chunk + in.pos, run);
       in.pos += run;
       continue;
     }

@@ -9,18 +9,19 @@
 
 namespace calc {
 
-// Bytes taken from the source at once: no more than its buffer holds, so
-// that the source reads the file in the same pieces as it would for single
+// Most bytes taken from the source at once. Never more than its buffer
+// holds, so that it reads the file in the same pieces as it would for single
 // characters.
-constexpr std::size_t kTextChunk = 512;
+constexpr std::size_t kTextChunk = 4096;
 
 struct TextInput {
   std::streambuf* source = nullptr;
   bool ended = false;  // a read has met the end of the file
-  // Bytes taken from the source and not yet read.
+  // Bytes taken from the source; those from pos to len are not yet read.
   char chunk[kTextChunk] = {};
   std::size_t pos = 0;
   std::size_t len = 0;
+  std::size_t end_mark = 0;  // the first byte 26 in the chunk, else len
 };
 
 // The next character, or -1 at the end of the file.
