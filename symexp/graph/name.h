@@ -45,6 +45,7 @@ class Name {
   char operator[](std::size_t i) const { return text(rep_)[i]; }
 
   Name& operator+=(std::string_view s) {
+    if (s.empty()) return *this;
     const std::size_t size = this->size();
     if (!rep_ || rep_->holders > 1 || rep_->capacity < size + s.size()) {
       // s may lie in the old text, which stays alive until the copy is made.
