@@ -7,9 +7,10 @@
 namespace calc {
 namespace {
 
-// Slots of the first index; it doubles whenever it would be more than half
-// full.
-constexpr std::size_t kFirstSlots = 256;
+// Slots of the first index, enough for the value lines of a result file to
+// fill less than a quarter, so that most lookups end at their first slot.
+// It doubles whenever it would be more than half full.
+constexpr std::size_t kFirstSlots = 512;
 
 // Doubles the index; its names are distinct, so each goes to the first
 // empty slot from its home.

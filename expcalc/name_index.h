@@ -70,7 +70,7 @@ inline std::uint64_t load_short(const char* p, std::size_t n) {
 // The first slot to try for the key: the top bits of a product, in which
 // every bit of the key has a part. The index must have slots.
 inline std::size_t home_slot(NameKey k, int shift) {
-  std::uint64_t h = (k.lo ^ k.hi * 0xbf58476d1ce4e5b9u) * 0x9e3779b97f4a7c15u;
+  std::uint64_t h = (k.lo + k.hi) * 0x9e3779b97f4a7c15u;
   return static_cast<std::size_t>(h >> shift);
 }
 
