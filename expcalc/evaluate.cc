@@ -3,6 +3,7 @@
 // follows it. The recursion runs once per parenthesis level and per operator
 // whose right operand is read. An error ends the input (fail_inside), after
 // which every level returns at once.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>

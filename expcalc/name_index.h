@@ -53,7 +53,9 @@ std::uint64_t load(const char* p) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&w, p, sizeof w);
   } else {
-    for (std::size_t i = sizeof w; i-- > 0;) w = static_cast<Word>(w << 8 | static_cast<unsigned char>(p[i]));
+    for (std::size_t i = sizeof w; i-- > 0;) {
+      w = static_cast<Word>(w << 8 | static_cast<unsigned char>(p[i]));
+    }
   }
   return w;
 }

@@ -42,7 +42,9 @@ struct Decimal {
 
 void add_digit(Decimal& d, char c) {
   if (d.mantissa == 0 && c == '0') return;
-  if (++d.digits <= kExactDigits) d.mantissa = d.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  if (++d.digits <= kExactDigits) {
+    d.mantissa = d.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  }
 }
 
 // An optional sign, digits with an optional point and fraction (at least
@@ -68,7 +70,9 @@ Decimal read_decimal(std::string_view text) {
     if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
     int exp = 0;
     std::size_t first = j;
-    for (; j < n && is_digit(text[j]); ++j) exp = std::min(exp * 10 + (text[j] - '0'), kHugeExponent);
+    for (; j < n && is_digit(text[j]); ++j) {
+      exp = std::min(exp * 10 + (text[j] - '0'), kHugeExponent);
+    }
     if (j > first) {
       d.length = j;
       d.scale += negative_exp ? -exp : exp;

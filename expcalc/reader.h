@@ -31,7 +31,7 @@ struct Reader {
   TextInput input;
   IdentTable* table = nullptr;
   std::ostream* console = nullptr;  // for the free-memory report
-  std::string line;                 // the current line, trimmed
+  std::string line;                 // the current line, trimmed; holds no NUL
   std::size_t cursor = 0;           // read position in line
   bool stmt_end = false;            // a ';' was read or the input ended
   bool input_end = false;           // the file is exhausted

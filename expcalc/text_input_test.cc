@@ -56,7 +56,9 @@ std::string random_text(std::mt19937& rng) {
   std::string text(rng() % 3000, 'x');
   for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
   // Long lines, CR LF pairs and, now and then, a byte 26 that ends the file.
-  for (int i = 0; i < 3; ++i) text.insert(rng() % (text.size() + 1), std::string(rng() % 1200, 'z'));
+  for (int i = 0; i < 3; ++i) {
+    text.insert(rng() % (text.size() + 1), std::string(rng() % 1200, 'z'));
+  }
   if (rng() % 4 == 0) text.insert(rng() % (text.size() + 1), "\r\n\r\n");
   if (rng() % 3 == 0) text.insert(rng() % (text.size() + 1), 1, '\x1a');
   return text;
@@ -67,7 +69,10 @@ TEST(TextInputTest, LinesAndReadsAsCharacterByCharacter) {
   const std::size_t limits[] = {1, 2, 70, 99, 199, 999, 5000};
   for (int round = 0; round < 300; ++round) {
     std::string text = random_text(rng);
-    std::size_t piece = round % 3 == 0 ? 511 : 1 + rng() % 700;
+    // Pieces as a 512-byte stream buffer gives them, smaller ones, and
+    // larger ones than are taken at once.
+    std::size_t pieces[] = {511, 1 + rng() % 700, kTextChunk - 5 + rng() % 3000};
+    std::size_t piece = pieces[round % 3];
     PieceBuf mine(text, piece), theirs(text, piece);
     TextInput in{&mine};
     bool ended = false;
