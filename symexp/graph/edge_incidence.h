@@ -21,24 +21,40 @@ class EdgeIncidence {
  public:
   // Lists the first T edges under their ends as they are now; an edge with
   // both ends at one node is listed once. An edge marked already is listed
-  // under its end_b only (its end_a holds the visited mark).
+  // under its end_b only (its end_a holds the visited mark). Only the nodes
+  // of the edges are set up, so a build costs in the size of the list.
   void build(const EdgeList& edges, int T) {
-    std::array<int, 257> count{};
-    for (int i = 0; i < T; ++i) {
-      ++count[edges[i].end_a];
-      if (edges[i].end_b != edges[i].end_a) ++count[edges[i].end_b];
+    if (++built_ == 0) {
+      listed_.fill(0);
+      built_ = 1;
     }
-    first_[0] = 0;
-    for (int x = 0; x < 256; ++x) first_[x + 1] = first_[x] + count[x];
-    index_.resize(static_cast<std::size_t>(first_[256]));
-    std::array<int, 256> fill;
-    for (int x = 0; x < 256; ++x) fill[x] = first_[x];
+    int nodes = 0;
+    auto count = [&](NodeChar x) {
+      if (listed_[x] != built_) {
+        listed_[x] = built_;
+        end_[x] = 0;
+        order_[nodes++] = x;
+      }
+      ++end_[x];
+    };
     for (int i = 0; i < T; ++i) {
-      index_[fill[edges[i].end_a]++] = i;
-      if (edges[i].end_b != edges[i].end_a) index_[fill[edges[i].end_b]++] = i;
+      count(edges[i].end_a);
+      if (edges[i].end_b != edges[i].end_a) count(edges[i].end_b);
     }
-    stamp_.fill(0);
-    generation_ = 1;
+    int at = 0;
+    for (int n = 0; n < nodes; ++n) {
+      const NodeChar x = order_[n];
+      first_[x] = at;
+      at += end_[x];
+      end_[x] = first_[x];  // filled up to its end below
+    }
+    index_.resize(static_cast<std::size_t>(at));
+    for (int i = 0; i < T; ++i) {
+      index_[static_cast<std::size_t>(end_[edges[i].end_a]++)] = i;
+      if (edges[i].end_b != edges[i].end_a)
+        index_[static_cast<std::size_t>(end_[edges[i].end_b]++)] = i;
+    }
+    restart_cursors();
   }
 
   // Forgets every cursor: the next search starts each list from the front.
@@ -54,8 +70,9 @@ class EdgeIncidence {
   // cursor stays on the edge found: the caller marks it before asking again.
   template <typename Unmarked>
   int next_unmarked(NodeChar x, Unmarked unmarked) {
+    if (listed_[x] != built_) return -1;
     int& c = cursor(x);
-    const int end = first_[x + 1];
+    const int end = end_[x];
     while (c < end) {
       const int i = index_[static_cast<std::size_t>(c)];
       if (unmarked(i)) return i;
@@ -65,8 +82,12 @@ class EdgeIncidence {
   }
 
   // The edges at x, in index order.
-  const int* begin(NodeChar x) const { return index_.data() + first_[x]; }
-  const int* end(NodeChar x) const { return index_.data() + first_[x + 1]; }
+  const int* begin(NodeChar x) const {
+    return listed_[x] == built_ ? index_.data() + first_[x] : nullptr;
+  }
+  const int* end(NodeChar x) const {
+    return listed_[x] == built_ ? index_.data() + end_[x] : nullptr;
+  }
 
  private:
   int& cursor(NodeChar x) {
@@ -77,9 +98,15 @@ class EdgeIncidence {
     return pos_[x];
   }
 
-  std::array<int, 257> first_{};
+  // first_, end_ and the cursors are valid for the nodes listed by the
+  // latest build only.
+  std::array<std::uint32_t, 256> listed_{};
+  std::uint32_t built_ = 0;
+  std::array<int, 256> first_;
+  std::array<int, 256> end_;
+  std::array<NodeChar, 256> order_;
   std::vector<int> index_;
-  std::array<int, 256> pos_{};
+  std::array<int, 256> pos_;
   std::array<std::uint32_t, 256> stamp_{};
   std::uint32_t generation_ = 0;
 };
