@@ -21,8 +21,9 @@ CutNodes cut_nodes(const EdgeList& edges, const EdgeIncidence& incidence,
     int parent_edge;
     const int* next;
   };
-  std::array<int, 256> disc{};  // 0: not reached yet
-  std::array<int, 256> low{};
+  std::array<int, 256> disc;  // 0: not reached yet; read at the list's nodes only
+  std::array<int, 256> low;
+  for (NodeChar x : list) disc[x] = 0;
   std::array<Frame, 256> stack;
   int depth = 0;
   int time = 0;

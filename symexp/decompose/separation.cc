@@ -40,13 +40,13 @@ int search_from(int T, EdgeList& edges, SearchSpace& space,
 // with an end in the piece that edge leads into.
 int predicted_reach(NodeChar s, const std::bitset<256>& stop, NodeChar w,
                     const Pieces& pieces, const EdgeList& edges,
-                    const EdgeIncidence& incidence) {
+                    const EdgeIncidence& incidence, bool count_chain = false) {
   int count = 0;
   for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
     const NodeChar o = e.end_a == s ? e.end_b : e.end_a;
     if (!stop[o]) return count + pieces.reached(w, o);
-    if (e.tag != 0) ++count;
+    if (count_chain || e.tag != 0) ++count;
   }
   return count;
 }
@@ -76,9 +76,76 @@ bool may_win(int reached, int d, int E, float tolerance, float best) {
   return false;
 }
 
+// Separation at two nodes, the hub node and one other, in list order; as
+// for three to five nodes an exact half ends the search. The count of the
+// search from the hub, chain edges included, comes from the pieces of the
+// graph without the hub when it stays at most T-2, where the search cannot
+// end early; a candidate then runs its search only when a count moved by
+// at most its direct separator edges can still beat the best deviation.
+SeparationChoice two_node_choice(const Table& t, float tolerance) {
+  SeparationChoice choice;
+  if (t.empty()) return choice;
+  const NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const NodeChar hub = hub_node(list, edges, E);
+  append_chain(edges, list);
+  const int T = static_cast<int>(edges.size());
+  const SavedEnds saved = save_ends(edges);
+  SearchSpace space;
+  space.build(edges, T);
+  const EdgeIncidence& incidence = space.incidence;
+  Pieces pieces;
+  const NodeChar removed[] = {hub};
+  pieces.build(edges, T, incidence, list, removed);
+
+  float best = 1.0f;
+  for (NodeChar w : list) {
+    if (w == hub) continue;
+    if (best == 0.0f) break;
+    const NodeChar seps[] = {hub, w};
+    std::bitset<256> stop;
+    stop.set(hub);
+    stop.set(w);
+    const int full = predicted_reach(hub, stop, w, pieces, edges, incidence, true);
+    if (full <= T - 2) {
+      if (full == 1) continue;
+      int d = 0;
+      for (const int* i = incidence.begin(hub); i != incidence.end(hub) && *i < E; ++i) {
+        const Edge& e = edges[static_cast<std::size_t>(*i)];
+        d += e.end_a != e.end_b && (e.end_a == w || e.end_b == w);
+      }
+      bool may = false;
+      for (int r = std::max(0, full - d); r <= std::min(T, full + d) && !may; ++r) {
+        const float share = share_of(r, T);
+        may = r != T - 1 && in_open_window(share, tolerance) && deviation(share) < best;
+      }
+      if (!may) continue;
+    }
+    int reached = 0;
+    bond(T, edges, space, hub, seps, reached);
+    if (reached != T && reached != 1 &&
+        indep_marked(edges, saved, seps, space.marked, reached) == 1 &&
+        reached != T - 1) {
+      const float share = share_of(reached, T);
+      if (in_open_window(share, tolerance) && deviation(share) < best &&
+          touches_both_parts(T, edges, incidence, seps)) {
+        best = deviation(share);
+        choice.separators = {hub, w};
+        choice.edges = edges;
+        choice.found = true;
+      }
+    }
+    restore_ends(edges, saved, space.marked);
+  }
+  choice.E = E;
+  return choice;
+}
+
 }  // namespace
 
 SeparationChoice separation_at(const Table& t, int k, float tolerance) {
+  if (k == 2) return two_node_choice(t, tolerance);
   SeparationChoice choice;
   if (t.empty()) return choice;
   NodeList list = nodes(t);
@@ -229,47 +296,13 @@ void bisec1(Table& t, std::int16_t& stop) {
   form1(E, edges, t);
 }
 
-// Separation at two nodes, the hub node and one other; as for three to five
-// nodes, an exact half ends the search.
 void bisec2(Table& t, std::int16_t& stop, float tolerance) {
-  stop = 0;
-  if (t.empty()) return;
-  const NodeList list = nodes(t);
-  EdgeList edges;
-  const int E = transfor(t, edges);
-  const NodeChar hub = hub_node(list, edges, E);
-  append_chain(edges, list);
-  const int T = static_cast<int>(edges.size());
-  const SavedEnds saved = save_ends(edges);
-  SearchSpace space;
-  space.build(edges, T);
-
-  float best = 1.0f;
-  NodeChar best_w = hub;
-  EdgeList best_edges;
-  for (NodeChar w : list) {
-    if (w == hub) continue;
-    if (best == 0.0f) break;
-    restore_ends(edges, saved, space.marked);
-    space.marked.clear();
-    int reached = 0;
-    const NodeChar seps[] = {hub, w};
-    bond(T, edges, space, hub, seps, reached);
-    if (reached == T || reached == 1) continue;
-    if (indep_marked(edges, saved, seps, space.marked, reached) == 0) continue;
-    if (reached == T - 1) continue;
-    const float share = share_of(reached, T);
-    if (!in_open_window(share, tolerance) || !(deviation(share) < best) ||
-        !touches_both_parts(T, edges, space.incidence, seps))
-      continue;
-    best = deviation(share);
-    best_w = w;
-    best_edges = edges;
-    stop = 1;
-  }
-  if (stop == 0) return;
+  const SeparationChoice choice = two_node_choice(t, tolerance);
+  stop = choice.found ? 1 : 0;
+  if (!choice.found) return;
   std::fputs(" . ", stdout);
-  form2(T, best_edges, hub, best_w, t);
+  form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
+        choice.separators[1], t);
 }
 
 void bisec3(Table& t, std::int16_t& stop, float tolerance) {

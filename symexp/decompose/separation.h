@@ -21,7 +21,7 @@ namespace sym {
 // one half plus or minus the tolerance (marks " . ", " ' ", " : ", " ^ ").
 void bisec1(Table& t, std::int16_t& stop);
 
-// The candidate that bisec3 to bisec5 (k separators) choose: found, the
+// The candidate that bisec2 to bisec5 (k separators) choose: found, the
 // separator list, and the work edge list with its marking (E element
 // edges, then the chain edges).
 struct SeparationChoice {

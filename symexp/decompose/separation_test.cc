@@ -233,6 +233,40 @@ SeparationChoice searched_choice(const Table& t, int k, float tolerance) {
   return c;
 }
 
+// The choice of bisec2 as it reads with the search run for every candidate.
+SeparationChoice searched_two_node_choice(const Table& t, float tolerance) {
+  SeparationChoice c;
+  if (t.empty()) return c;
+  const NodeList list = nodes(t);
+  EdgeList edges;
+  const int E = transfor(t, edges);
+  const NodeChar hub = hub_node(list, edges, E);
+  append_chain(edges, list);
+  const int T = static_cast<int>(edges.size());
+  const SavedEnds saved = save_ends(edges);
+  float best = 1.0f;
+  for (NodeChar w : list) {
+    if (w == hub) continue;
+    restore_ends(edges, saved);
+    int reached = 0;
+    bond2(T, edges, hub, hub, w, reached);
+    if (reached == T || reached == 1) continue;
+    if (indep2(T, edges, saved, hub, w, reached) == 0) continue;
+    if (reached == T - 1) continue;
+    const float share = share_of(reached, T);
+    const NodeChar seps[] = {hub, w};
+    if (!in_open_window(share, tolerance) || !touches_both_parts(T, edges, saved, seps) ||
+        !(deviation(share) < best))
+      continue;
+    best = deviation(share);
+    c.separators = {hub, w};
+    c.edges = edges;
+    c.found = true;
+  }
+  c.E = E;
+  return c;
+}
+
 std::string marks_of(const EdgeList& edges) {
   std::string m;
   for (const Edge& e : edges) m += is_marked(e) ? '1' : '0';
@@ -241,12 +275,13 @@ std::string marks_of(const EdgeList& edges) {
 
 // Random tables as the expansion meets them (parts joined at a few nodes,
 // sometimes bridged), and random tables on few nodes with loops, chain-like
-// paths and parallel edges: the same choice as with every search run.
-TEST_F(Separation, ChoiceAtThreeToFiveNodesAsWithEverySearchRun) {
+// paths and parallel edges: the same choice at two to five nodes as with
+// every search run.
+TEST_F(Separation, ChoiceAtTwoToFiveNodesAsWithEverySearchRun) {
   std::mt19937 rng(41);
   const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
   int found = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     Table t;
     if (round % 2 == 0) {
       testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
@@ -260,9 +295,10 @@ TEST_F(Separation, ChoiceAtThreeToFiveNodesAsWithEverySearchRun) {
         t.push_back(element(e, "x"));
       }
     }
-    const int k = 3 + static_cast<int>(rng() % 3);
+    const int k = 2 + static_cast<int>(rng() % 4);
     const float tolerance = tolerances[rng() % 4];
-    const SeparationChoice want = searched_choice(t, k, tolerance);
+    const SeparationChoice want =
+        k == 2 ? searched_two_node_choice(t, tolerance) : searched_choice(t, k, tolerance);
     const SeparationChoice got = separation_at(t, k, tolerance);
     SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(k));
     ASSERT_EQ(got.found, want.found);
