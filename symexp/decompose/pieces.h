@@ -36,17 +36,18 @@ class Pieces {
     return disc_[x] >= disc_[top] && disc_[x] < disc_[top] + size_[top];
   }
 
+  // Set by build for the nodes of the list outside P, the only ones read.
   std::bitset<256> removed_;
-  std::array<int, 256> disc_{};   // order of discovery from 1; 0 outside
-  std::array<int, 256> low_{};
-  std::array<int, 256> size_{};   // nodes in the subtree
-  std::array<NodeChar, 256> parent_{};
-  std::array<NodeChar, 256> root_{};
-  std::array<int, 256> deg_{};    // element edges at the node, loops once
-  std::array<int, 256> up_{};     // element edges between two nodes, by upper end
-  std::array<int, 256> sub_deg_{};
-  std::array<int, 256> sub_up_{};
-  std::array<int, 256> rest_{};   // the rest piece of w's own piece tree
+  std::array<int, 256> disc_;   // order of discovery from 1
+  std::array<int, 256> low_;
+  std::array<int, 256> size_;   // nodes in the subtree
+  std::array<NodeChar, 256> parent_;
+  std::array<NodeChar, 256> root_;
+  std::array<int, 256> deg_;    // element edges at the node, loops once
+  std::array<int, 256> up_;     // element edges between two nodes, by upper end
+  std::array<int, 256> sub_deg_;
+  std::array<int, 256> sub_up_;
+  std::array<int, 256> rest_;   // the rest piece of w's own piece tree
 };
 
 }  // namespace sym

@@ -124,6 +124,7 @@ class KeyCounts {
     for (std::uint16_t k : touched_) count_[k] = 0;
     touched_.clear();
   }
+  bool empty() const { return touched_.empty(); }
 
  private:
   std::array<std::uint16_t, 65536> count_{};
@@ -171,6 +172,7 @@ bool close_pass(Table& t, Graph g, bool triangles, NodesBefore& nodes_before) {
     }
   }
   if (zero) return true;
+  if (closing.empty()) return false;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].weight > 0 && closing[key(pair_of(t[i], g))] > 0) {
