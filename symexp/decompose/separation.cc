@@ -67,11 +67,16 @@ int direct_separator_edges(const std::bitset<256>& stop,
 }
 
 // Whether some count within d of `reached` gives a share inside the window
-// that beats the best deviation: otherwise the candidate cannot win.
-bool may_win(int reached, int d, int E, float tolerance, float best) {
-  for (int r = std::max(0, reached - d); r <= std::min(E, reached + d); ++r) {
-    const float share = share_of(r, E);
-    if (in_closed_window(share, tolerance) && deviation(share) < best) return true;
+// that beats the best deviation: otherwise the candidate cannot win. The
+// window is closed for three to five separators; for two it is open, and a
+// count of all edges but one is dropped.
+bool may_win(int reached, int d, int counted, float tolerance, float best,
+             bool two) {
+  for (int r = std::max(0, reached - d); r <= std::min(counted, reached + d); ++r) {
+    const float share = share_of(r, counted);
+    const bool window = two ? r != counted - 1 && in_open_window(share, tolerance)
+                            : in_closed_window(share, tolerance);
+    if (window && deviation(share) < best) return true;
   }
   return false;
 }
@@ -108,20 +113,11 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
     stop.set(hub);
     stop.set(w);
     const int full = predicted_reach(hub, stop, w, pieces, edges, incidence, true);
-    if (full <= T - 2) {
-      if (full == 1) continue;
-      int d = 0;
-      for (const int* i = incidence.begin(hub); i != incidence.end(hub) && *i < E; ++i) {
-        const Edge& e = edges[static_cast<std::size_t>(*i)];
-        d += e.end_a != e.end_b && (e.end_a == w || e.end_b == w);
-      }
-      bool may = false;
-      for (int r = std::max(0, full - d); r <= std::min(T, full + d) && !may; ++r) {
-        const float share = share_of(r, T);
-        may = r != T - 1 && in_open_window(share, tolerance) && deviation(share) < best;
-      }
-      if (!may) continue;
-    }
+    if (full <= T - 2 &&
+        (full == 1 ||
+         !may_win(full, direct_separator_edges(stop, seps, E, edges, incidence), T,
+                  tolerance, best, true)))
+      continue;
     int reached = 0;
     bond(T, edges, space, hub, seps, reached);
     if (reached != T && reached != 1 &&
@@ -193,7 +189,7 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
       }
     }
     if (!may_win(reached, direct_separator_edges(stop, seps, E, edges, incidence),
-                 E, tolerance, best))
+                 E, tolerance, best, false))
       return true;
     reached = search_from(T, edges, space, seps, from);
     if (indep_marked(edges, saved, seps, space.marked, reached) == 1) {
