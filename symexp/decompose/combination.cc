@@ -100,7 +100,7 @@ std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
 }
 
 void form1(int E, const EdgeList& edges, Table& t) {
-  const std::int64_t start = outs::mark();
+  const outs::Mark start = outs::save();
   if (!expand_factor(E, edges, t, kReached, {})) {
     outs::ster(start);
   } else {
@@ -115,7 +115,7 @@ void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t) {
   const std::vector<Element> joined{coupling(u, w, u, w)};
   // The two terms: which factor of the term carries the coupling element.
   for (bool coupled_first : {true, false}) {
-    const std::int64_t term = outs::mark();
+    const outs::Mark term = outs::save();
     open_term(start);
     drop_unit_factor();
     if (!expand_factor(T, edges, t, kReached,
@@ -159,7 +159,7 @@ void form(int E, const EdgeList& edges, std::span<const NodeChar> separators,
           Table& t) {
   const std::int64_t start = outs::mark();
   for (const CouplingTerm& c : coupling_terms(separators)) {
-    const std::int64_t term = outs::mark();
+    const outs::Mark term = outs::save();
     open_term(start);
     if (!expand_factor(E, edges, t, kRemaining, c.remaining)) {
       outs::ster(term);

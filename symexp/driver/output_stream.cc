@@ -14,14 +14,6 @@ std::int64_t pulled_lines = 0;
 
 namespace {
 
-// A character that replace_last changed: its mark just after it, and what
-// it was before.
-struct Replaced {
-  std::int64_t after;
-  char old;
-};
-std::vector<Replaced> replaced;
-
 constexpr int kLineWidth = 70;
 // A written line on disk: 70 characters and CR LF.
 constexpr long kLineBytes = kLineWidth + 2;
@@ -110,21 +102,37 @@ void pull_back_line() {
 void reset(std::FILE* file) {
   win = Window{};
   buf.clear();
-  replaced.clear();
   leng = 0;
   lepr = 0;
   out = file;
   pulled_lines = 0;
 }
 
-void start_expression() {
-  buf.clear();
-  replaced.clear();
-}
+void start_expression() { buf.clear(); }
 
-void replace_last(char c) {
-  replaced.push_back({mark(), buf.back()});
-  buf.back() = c;
+void replace_last(char c) { buf.back() = c; }
+
+Mark save() { return {mark(), buf.empty() ? '\0' : buf.back()}; }
+
+void ster(const Mark& m) {
+  ster(m.at);
+  if (m.before == '\0') return;
+  if (!buf.empty()) {
+    buf.back() = m.before;
+    return;
+  }
+  // The character is the last of the last written line: that line comes
+  // back only when the character must change, else it goes out as it was.
+  pull_back_line();
+  if (buf.back() != m.before) {
+    buf.back() = m.before;
+    return;
+  }
+  const std::size_t n = buf.size();
+  write_line(n);
+  leng += static_cast<std::int64_t>(n);
+  buf.clear();
+  --pulled_lines;
 }
 
 void kontrol() {
@@ -153,15 +161,6 @@ void ster(std::int64_t m) {
     } else {
       pull_back_line();
     }
-  }
-  // A merged sign whose product is gone reverts; one that is itself gone is
-  // forgotten.
-  while (!replaced.empty() && replaced.back().after >= m) {
-    if (replaced.back().after == m) {
-      if (buf.empty()) pull_back_line();
-      buf.back() = replaced.back().old;
-    }
-    replaced.pop_back();
   }
 }
 

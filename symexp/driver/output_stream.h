@@ -35,14 +35,24 @@ inline std::int64_t mark() { return leng + static_cast<std::int64_t>(buf.size())
 // Moves finished 70-character lines from the buffer to the file.
 void kontrol();
 
-// Replaces the last character of the buffer (the sign a negative product is
-// merged into). A rollback that removes what was appended after it puts the
-// old character back.
+// Replaces the last character of the buffer: the sign that a negative
+// product is merged into.
 void replace_last(char c);
 
-// Rolls the output back to mark m, pulling written lines back when needed,
-// and undoes sign merges whose product it removed.
+// Rolls the output back to mark m, pulling written lines back when needed.
 void ster(std::int64_t m);
+
+// An output mark with the character just before it (0 when the buffer is
+// empty, where no sign can be merged).
+struct Mark {
+  std::int64_t at;
+  char before;
+};
+Mark save();
+
+// Rolls back to m and gives the character before it back its old value, so
+// that a sign merged into it by a product now removed is undone.
+void ster(const Mark& m);
 
 // Ends an expression: the leading blank and " 0" of an empty first
 // expression, the last lines, then the rest of the buffer as it stands;

@@ -108,26 +108,29 @@ TEST_F(OutputStreamTest, RollbackPullsAWrittenLineBack) {
 
 TEST_F(OutputStreamTest, RollbackRestoresAMergedSign) {
   outs::append("x+");
+  outs::Mark m = outs::save();
   outs::replace_last('-');
   outs::append("y");
-  outs::ster(2);
+  outs::ster(m);
   EXPECT_EQ(outs::buf, "x+");
-  // A rollback that removes the sign itself forgets the merge.
+  // A rollback behind the sign removes it with the product.
+  outs::Mark before_sign{1, 'x'};
   outs::replace_last('-');
   outs::append("y");
-  outs::ster(1);
+  outs::ster(before_sign);
   EXPECT_EQ(outs::buf, "x");
 }
 
 TEST_F(OutputStreamTest, MergedSignInAWrittenLineIsRestored) {
   // The '+' at position 68 ends the first line once '(' at 69 breaks it.
   outs::append(std::string(68, 'a') + "+");
+  outs::Mark m = outs::save();
   outs::replace_last('-');
   outs::append("(" + std::string(10, 'b'));
   outs::kontrol();
   ASSERT_EQ(outs::leng, 69);
   ASSERT_EQ(outs::buf, "(" + std::string(10, 'b'));
-  outs::ster(69);
+  outs::ster(m);
   EXPECT_EQ(outs::buf, std::string(68, 'a') + "+");
   EXPECT_EQ(outs::leng, 0);
 }
@@ -154,11 +157,6 @@ struct DirectStream {
   std::size_t pos = 0;
   std::string buf;
   std::int64_t leng = 0;
-  struct Replaced {
-    std::int64_t after;
-    char old;
-  };
-  std::vector<Replaced> replaced;
 
   std::int64_t mark() const { return leng + static_cast<std::int64_t>(buf.size()); }
   void write(const std::string& s) {
@@ -193,13 +191,24 @@ struct DirectStream {
       else
         buf.resize(buf.size() - std::min<std::int64_t>(mark() - m, buf.size()));
     }
-    while (!replaced.empty() && replaced.back().after >= m) {
-      if (replaced.back().after == m) {
-        if (buf.empty()) pull_back();
-        buf.back() = replaced.back().old;
-      }
-      replaced.pop_back();
+  }
+  // Rollback to a saved mark: the character before it gets its saved value;
+  // a written line comes back for that only when the character changes.
+  void ster(const outs::Mark& m) {
+    ster(m.at);
+    if (m.before == '\0') return;
+    if (!buf.empty()) {
+      buf.back() = m.before;
+      return;
     }
+    pull_back();
+    if (buf.back() != m.before) {
+      buf.back() = m.before;
+      return;
+    }
+    write(buf + std::string(70 - buf.size(), ' ') + "\r\n");
+    leng += static_cast<std::int64_t>(buf.size());
+    buf.clear();
   }
   void finish() {
     if (leng == 0) write(" ");
@@ -235,24 +244,22 @@ TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
       std::fputs("% header\r\n", f);
       for (int expression = 0; expression < 3; ++expression) {
         outs::start_expression();
-        want.replaced.clear();
         outs::write("\r\nx= \r\n");
         want.write("\r\nx= \r\n");
-        std::vector<std::int64_t> marks{outs::mark()};
+        std::vector<outs::Mark> marks{outs::save()};
         for (int step = 0; step < 3000; ++step) {
           const unsigned r = rng() % 100;
           if (r < 60) {
             const std::string& t = tokens[rng() % std::size(tokens)];
             outs::append(t);
             want.buf += t;
-            marks.push_back(outs::mark());
+            marks.push_back(outs::save());
           } else if (r < 80) {
             outs::kontrol();
             want.kontrol();
           } else if (r < 90 && !outs::buf.empty() &&
                      (outs::buf.back() == '+' || outs::buf.back() == '-')) {
             const char c = outs::buf.back() == '+' ? '-' : '+';
-            want.replaced.push_back({want.mark(), want.buf.back()});
             want.buf.back() = c;
             outs::replace_last(c);
           } else {
@@ -260,8 +267,14 @@ TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
             const std::size_t back = rng() % 8 == 0 ? rng() % marks.size() : rng() % 4;
             const std::size_t keep = marks.size() - std::min(back, marks.size() - 1);
             marks.resize(keep);
-            outs::ster(marks.back());
-            want.ster(marks.back());
+            // Plain rollbacks to a position, and rollbacks to a saved mark.
+            if (rng() % 2 == 0) {
+              outs::ster(marks.back().at);
+              want.ster(marks.back().at);
+            } else {
+              outs::ster(marks.back());
+              want.ster(marks.back());
+            }
           }
           ASSERT_EQ(outs::buf, want.buf) << run << " " << step;
           ASSERT_EQ(outs::leng, want.leng) << run << " " << step;

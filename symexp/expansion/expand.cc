@@ -47,7 +47,7 @@ std::int16_t reduce(Table& t, Contraction& k) {
 // takes the whole term back.
 void prefix_and_remainder(Run& run, Table& t, int node_count) {
   std::string prefix = product(run);
-  std::int64_t p = outs::mark();
+  outs::Mark p = outs::save();
   printa(prefix, static_cast<std::int16_t>(run.parity));
   std::string& buf = outs::buf;
   buf += '*';
@@ -110,8 +110,8 @@ void pivot(Table& t, int node_count) {
   t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
   std::int64_t m1 = outs::mark();
   gggf(t);
-  std::int64_t m2 = outs::mark();
-  if (m2 > m1) outs::append("+");
+  outs::Mark m2 = outs::save();
+  if (m2.at > m1) outs::append("+");
   int second_nodes = second.empty() ? 0 : node(second);
   std::int64_t m3 = outs::mark();
   if (second_nodes == node_count)
