@@ -23,10 +23,6 @@ Pair pair_of(const Element& e, Graph g) {
   return g == Graph::kRow ? Pair{e.row_a, e.row_b} : Pair{e.col_a, e.col_b};
 }
 
-bool connects(Pair p, NodeChar x, NodeChar y) {
-  return (p.a == x && p.b == y) || (p.a == y && p.b == x);
-}
-
 bool same_pair(Pair p, Pair q) { return p.a == q.a && p.b == q.b; }
 bool reversed_pair(Pair p, Pair q) { return p.a == q.b && p.b == q.a; }
 
