@@ -233,7 +233,7 @@ struct DirectStream {
 // stream writes it.
 TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
   const std::string tokens[] = {"a12", "b3", "+", "-", "*", "(", ")", "1*", "a123456"};
-  for (const auto [window, kept] : {std::pair{200u, 80u}, {1000u, 300u}, {1u << 20, 1u << 18}}) {
+  for (const auto& [window, kept] : {std::pair{200u, 80u}, {1000u, 300u}, {1u << 20, 1u << 18}}) {
     std::mt19937 rng(window);
     for (int run = 0; run < 20; ++run) {
       outs::set_window(window, kept);
