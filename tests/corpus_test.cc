@@ -8,7 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,9 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-// The time fields of expcalc's last line ("= 00 <hours> 00 <min.> 00.00
-// <sec>") set to zero, whatever the words between them.
+// Both programs' time lines with their times set to zero.
 std::string mask_times(const std::string& console) {
-  static const std::regex calc_time(R"(= \d\d ([^ \r\n]+) \d\d ([^ \r\n]+) \d\d\.\d\d )");
-  return std::regex_replace(e2e::mask_elapsed_time(console), calc_time,
-                            "= 00 $1 00 $2 00.00 ");
+  return e2e::zero_digits_after(e2e::mask_elapsed_time(console), "вычислений = ");
 }
 
 std::string status_text(int status) { return std::to_string(status) + "\n"; }

@@ -1,7 +1,7 @@
 #include "tests/text_diff.h"
 
 #include <cstdio>
-#include <regex>
+#include <cctype>
 
 namespace e2e {
 
@@ -58,11 +58,17 @@ std::string first_difference(const std::string& expected,
   }
 }
 
+std::string zero_digits_after(const std::string& text, const std::string& marker) {
+  std::string out = text;
+  for (std::size_t p = out.find(marker); p != std::string::npos; p = out.find(marker, p + 1))
+    for (std::size_t i = p + marker.size(); i < out.size() && out[i] != '\n' && out[i] != '\r';
+         ++i)
+      if (std::isdigit(static_cast<unsigned char>(out[i]))) out[i] = '0';
+  return out;
+}
+
 std::string mask_elapsed_time(const std::string& console) {
-  static const std::regex time_line(
-      R"(Execution time = \d\d hour \d\d min\. \d\d\.\d\d sec\.)");
-  return std::regex_replace(console, time_line,
-                            "Execution time = 00 hour 00 min. 00.00 sec.");
+  return zero_digits_after(console, "Execution time = ");
 }
 
 }  // namespace e2e

@@ -11,6 +11,9 @@ namespace e2e {
 std::string first_difference(const std::string& expected,
                              const std::string& actual);
 
+// The text with every digit that follows marker on its line set to 0.
+std::string zero_digits_after(const std::string& text, const std::string& marker);
+
 // The console text with the times of symexp's "Execution time = ..." line
 // set to zero, so that runs of different speed compare equal.
 std::string mask_elapsed_time(const std::string& console);
