@@ -43,8 +43,11 @@ struct Window {
   long base = -1;  // -1: closed; opened at the file's position when written
 };
 Window win;
-std::size_t capacity = std::size_t{1} << 20;
-std::size_t keep = std::size_t{1} << 18;
+std::size_t capacity = kWindowBytes;
+std::size_t keep = kWindowKept;
+// Room beyond the capacity for the one write that crosses it, so that the
+// window never needs a larger block.
+constexpr std::size_t kSlack = 4096;
 
 // Moves the first n bytes of the window to the file.
 void write_out(std::size_t n) {
@@ -55,7 +58,10 @@ void write_out(std::size_t n) {
 }
 
 void write_bytes(const char* p, std::size_t n) {
-  if (win.base < 0) win.base = std::ftell(out);
+  if (win.base < 0) {
+    win.base = std::ftell(out);
+    win.bytes.reserve(capacity + kSlack);
+  }
   const std::size_t over = std::min(n, win.bytes.size() - win.pos);
   std::memcpy(win.bytes.data() + win.pos, p, over);
   win.bytes.append(p + over, n - over);

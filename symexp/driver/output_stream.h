@@ -3,6 +3,7 @@
 // counting, progress reports, and rollback to an earlier output mark.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -71,7 +72,11 @@ void write(std::string_view s);
 void flush();
 
 // The in-memory window: past `bytes` bytes all but the last `kept` go to
-// the file (tests use small windows to reach the file sooner).
+// the file (tests use small windows to reach the file sooner). A quarter
+// megabyte keeps the memory small beside the file's own buffer and still
+// holds the last thousand lines or so for rollbacks.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 18;
+constexpr std::size_t kWindowKept = std::size_t{1} << 16;
 void set_window(std::size_t bytes, std::size_t kept);
 
 }  // namespace sym::outs

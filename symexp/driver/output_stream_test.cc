@@ -233,7 +233,8 @@ struct DirectStream {
 // stream writes it.
 TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
   const std::string tokens[] = {"a12", "b3", "+", "-", "*", "(", ")", "1*", "a123456"};
-  for (const auto& [window, kept] : {std::pair{200u, 80u}, {1000u, 300u}, {1u << 20, 1u << 18}}) {
+  for (const auto& [window, kept] :
+       {std::pair<std::size_t, std::size_t>{200, 80}, {1000, 300}, {outs::kWindowBytes, outs::kWindowKept}}) {
     std::mt19937 rng(window);
     for (int run = 0; run < 20; ++run) {
       outs::set_window(window, kept);
@@ -295,7 +296,7 @@ TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
       std::fclose(f);
     }
   }
-  outs::set_window(1u << 20, 1u << 18);
+  outs::set_window(outs::kWindowBytes, outs::kWindowKept);
 }
 
 }  // namespace
