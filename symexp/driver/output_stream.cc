@@ -43,6 +43,13 @@ struct Window {
   long base = -1;  // -1: closed; opened at the file's position when written
 };
 Window win;
+
+// Closes the window, keeping its block for the next one.
+void close_window() {
+  win.bytes.clear();
+  win.pos = 0;
+  win.base = -1;
+}
 std::size_t capacity = kWindowBytes;
 std::size_t keep = kWindowKept;
 // Room beyond the capacity for the one write that crosses it, so that the
@@ -60,7 +67,7 @@ void write_out(std::size_t n) {
 void write_bytes(const char* p, std::size_t n) {
   if (win.base < 0) {
     win.base = std::ftell(out);
-    win.bytes.reserve(capacity + kSlack);
+    if (win.bytes.capacity() < capacity + kSlack) win.bytes.reserve(capacity + kSlack);
   }
   const std::size_t over = std::min(n, win.bytes.size() - win.pos);
   std::memcpy(win.bytes.data() + win.pos, p, over);
@@ -177,7 +184,7 @@ void flush() {
   std::fwrite(win.bytes.data(), 1, win.bytes.size(), out);
   if (win.pos < win.bytes.size())
     std::fseek(out, -static_cast<long>(win.bytes.size() - win.pos), SEEK_CUR);
-  win = Window{};
+  close_window();
 }
 
 void set_window(std::size_t bytes, std::size_t kept) {
