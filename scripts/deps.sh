@@ -3,9 +3,7 @@
 # are missing. Does nothing on a machine that has them all.
 set -euo pipefail
 
-missing=()
-need_tool() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed' || missing+=("$1"); }
+. "$(dirname "$0")/apt-lib.sh"
 
 need_tool make build-essential
 need_tool g++ g++
@@ -17,15 +15,4 @@ need_package libgmock-dev
 need_package libbenchmark-dev
 need_package libclang-rt-dev
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
-fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+install_missing
