@@ -45,7 +45,9 @@ std::int16_t reduce(Table& t, Contraction& k) {
 // Writes the signed prefix of a run and then the remainder's expansion,
 // bracketed when the remainder has more than two nodes; a zero remainder
 // takes the whole term back.
-void prefix_and_remainder(Run& run, Table& t, int node_count) {
+void expand(Table& t, bool settled);
+
+void prefix_and_remainder(Run& run, Table& t, int node_count, bool settled) {
   std::string prefix = product(run);
   outs::Mark p = outs::save();
   printa(prefix, static_cast<std::int16_t>(run.parity));
@@ -60,7 +62,7 @@ void prefix_and_remainder(Run& run, Table& t, int node_count) {
     bracket = true;
   }
   std::int64_t r = outs::mark();
-  gggf(t);
+  expand(t, settled);
   if (outs::mark() > r) {
     if (bracket) buf += ')';
     return;
@@ -121,15 +123,17 @@ void pivot(Table& t, int node_count) {
   if (outs::mark() <= m3) outs::ster(m2);
 }
 
-}  // namespace
-
-void gggf(Table& t) {
+// The expansion of a table; settled when simply has just run on it and
+// would change nothing more, as after a reduction or an ideal entry that
+// found nothing further to take. A failed reduction or ideal search leaves
+// the table as it was.
+void expand(Table& t, bool settled) {
   if (platform::stack_nearly_full()) {
     outs::flush();  // the file holds all that was written when the run stops
     throw platform::Fatal("\nStack overflow!", 1);
   }
   std::int16_t zero = 0;
-  simply(t, zero);
+  if (!settled) simply(t, zero);
   if (zero) return;
   int node_count = node(t);
   Run run;
@@ -141,7 +145,7 @@ void gggf(Table& t) {
       if (t.empty()) return bare_product(run);
       bool merge = k.unite_a != kNoMerge;
       if (merge) uniact(k.unite_a, k.unite_b, t);
-      simply(t, zero);
+      simply(t, zero, settled);
       if (zero) return;
       int now = node(t);
       if (merge && now != 0 && now != node_count - 1) {
@@ -150,7 +154,7 @@ void gggf(Table& t) {
       }
       node_count = now;
     } while (reduce(t, k));
-    return prefix_and_remainder(run, t, node_count);
+    return prefix_and_remainder(run, t, node_count, settled);
   }
 
   // No reduction changed the table: node_count still counts its nodes.
@@ -161,13 +165,17 @@ void gggf(Table& t) {
       take(run, k);
       if (t.empty()) return bare_product(run);
       tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
-      simply(t, zero);
+      simply(t, zero, settled);
       if (zero) return;
     } while (ideal(t, k));
-    return prefix_and_remainder(run, t, node(t));
+    return prefix_and_remainder(run, t, node(t), settled);
   }
 
   pivot(t, node_count);
 }
+
+}  // namespace
+
+void gggf(Table& t) { expand(t, false); }
 
 }  // namespace sym

@@ -127,11 +127,32 @@ class KeyCounts {
   std::vector<std::uint16_t> touched_;
 };
 
+// A set of keys, cleared by the words it touched.
+class KeySet {
+ public:
+  bool has(std::uint16_t k) const { return bits_[k >> 6] >> (k & 63) & 1; }
+  void add(std::uint16_t k) {
+    std::uint64_t& w = bits_[k >> 6];
+    if (w == 0) touched_.push_back(static_cast<std::uint16_t>(k >> 6));
+    w |= std::uint64_t{1} << (k & 63);
+  }
+  void clear() {
+    for (std::uint16_t w : touched_) bits_[w] = 0;
+    touched_.clear();
+  }
+  bool empty() const { return touched_.empty(); }
+
+ private:
+  std::array<std::uint64_t, 1024> bits_{};
+  std::vector<std::uint16_t> touched_;
+};
+
 // One pass of triangl (closing = the far ends of two forced pairs that meet)
 // or of redu (closing = the pair of a forced element) over graph g. Every
 // element other than the forced ones that make a closing pair, and whose
 // own pair connects the same nodes, is deleted; a forced one among them
 // means no common tree: true, and the table is left to the caller to empty.
+//
 // Deleting non-forced elements changes neither the forced elements nor the
 // closing pairs, so the pairs can be collected first and the deletions made
 // in one sweep; the elements that remain keep their order.
@@ -182,12 +203,95 @@ bool close_pass(Table& t, Graph g, bool triangles, NodesBefore& nodes_before) {
   return false;
 }
 
+// The closing pairs of graph g for triangl and redu together: the pairs of
+// the forced elements and the far ends of every two forced pairs that
+// meet. True when some forced element would close a cycle itself: two of
+// them on one pair, or one on the far ends of two others.
+bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
+                  KeySet& closing) {
+  forced.clear();
+  closing.clear();
+  for (Pair p : forced_pairs) {
+    const std::uint16_t k = key(p);
+    if (forced.has(k)) return true;
+    forced.add(k);
+    closing.add(k);
+  }
+  const std::size_t f = forced_pairs.size();
+  for (std::size_t a = 0; a < f; ++a) {
+    const Pair pa = forced_pairs[a];
+    const std::uint16_t ka = key(pa);
+    for (std::size_t b = 0; b < f; ++b) {
+      if (b == a) continue;
+      const Pair pb = forced_pairs[b];
+      NodeChar x, y;
+      if (!far_ends(pa, pb, x, y)) continue;
+      const std::uint16_t k = key(x, y);
+      if (k != ka && k != key(pb) && forced.has(k)) return true;
+      closing.add(k);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// triangl followed by redu. Neither deletes a forced element, so the
+// closing pairs of all four passes, and whether one of them finds no
+// common tree, follow from the forced elements alone, and the deletions
+// can be made in one sweep. A node lost by either deletion is lost by
+// their union and the other way round.
+void close_forced(Table& t, std::int16_t& zero) {
+  zero = 0;
+  if (t.empty() || !any_forced(t)) return;
+  static std::vector<Pair> rows, cols;
+  static KeySet forced, closing_row, closing_col;
+  rows.clear();
+  cols.clear();
+  for (const Element& e : t)
+    if (e.weight <= 0) {
+      rows.push_back(pair_of(e, Graph::kRow));
+      cols.push_back(pair_of(e, Graph::kCol));
+    }
+  if (closing_keys(rows, forced, closing_row) ||
+      closing_keys(cols, forced, closing_col)) {
+    zero = 1;
+    return;
+  }
+  NodesBefore before;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Element& e = t[i];
+    if (e.weight > 0 && (closing_row.has(key(pair_of(e, Graph::kRow))) ||
+                         closing_col.has(key(pair_of(e, Graph::kCol))))) {
+      before.before_deletion(t);
+      continue;
+    }
+    if (kept != i) t[kept] = std::move(t[i]);
+    ++kept;
+  }
+  t.resize(kept);
+  zero = before.lost_a_node(t);
+}
+
+namespace {
+
 void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
 
 }  // namespace
 
 void simply(Table& t, std::int16_t& zero) {
+  bool settled;
+  simply(t, zero, settled);
+}
+
+// A pass that deletes nothing leaves a table on which the next pass finds
+// nothing: no parallels are left among the elements that are not forced,
+// the counts behind the one-sided test are unchanged, and the forced
+// elements, and so the closing pairs, are the same.
+void simply(Table& t, std::int16_t& zero, bool& settled) {
   zero = 0;
+  settled = false;
   if (t.empty()) return;
   parall(t);
   bool one_sided;
@@ -198,13 +302,13 @@ void simply(Table& t, std::int16_t& zero) {
     one_sided = inc.one_sided_node(t.size());
   }
   const std::size_t before = t.size();
-  triangl(t, zero);
-  if (!zero) redu(t, zero);
+  close_forced(t, zero);
   // Forcing changes no edge: without deletions the table's nodes are as
   // counted above.
   if (!zero && t.size() != before) one_sided = hanged(t) == 0;
   if (!zero && (one_sided || connect(t) == 0)) zero = 1;
   if (zero) t.clear();
+  settled = !zero && t.size() == before;
 }
 
 // Two elements are parallel exactly when their row pairs connect the same two

@@ -14,6 +14,10 @@ namespace sym {
 // the table is then emptied (its names released).
 void simply(Table& t, std::int16_t& zero);
 
+// The same; settled becomes true when the table is one on which a second
+// pass would change nothing.
+void simply(Table& t, std::int16_t& zero, bool& settled);
+
 // Merges every later parallel non-forced element into the first one.
 void parall(Table& t);
 
@@ -34,5 +38,8 @@ void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked);
 // with forced elements; zero as for simply, but the table is not emptied.
 void triangl(Table& t, std::int16_t& zero);
 void redu(Table& t, std::int16_t& zero);
+
+// triangl and then, unless it gave zero, redu: the same result in one sweep.
+void close_forced(Table& t, std::int16_t& zero);
 
 }  // namespace sym

@@ -171,6 +171,33 @@ TEST(ForcedCycleTest, AsThePlainScansOverPairs) {
   EXPECT_GT(deleted, 500);
 }
 
+// The single sweep of simply against triangl followed by redu.
+TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
+  std::mt19937 rng(29);
+  int zeros = 0, deleted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    Table t;
+    for (int n = static_cast<int>(rng() % 12); n > 0; --n) {
+      std::string edges;
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 5);
+      t.push_back(el(edges.c_str(), rng() % 3 ? 1 : -1, "a" + std::to_string(t.size())));
+    }
+    Table want = t, got = t;
+    std::int16_t want_zero = 0, zero = 7;
+    triangl(want, want_zero);
+    if (!want_zero) redu(want, want_zero);
+    close_forced(got, zero);
+    ASSERT_EQ(zero, want_zero) << show(t);
+    if (!zero) {
+      ASSERT_EQ(show(got), show(want)) << show(t);
+      deleted += got.size() < t.size();
+    }
+    zeros += zero;
+  }
+  EXPECT_GT(zeros, 500);
+  EXPECT_GT(deleted, 500);
+}
+
 TEST(OneSidedNodeTest, HangedAndSmplhng) {
   struct Case {
     Table table;
