@@ -386,5 +386,33 @@ TEST(SimplyTest, Cases) {
   }
 }
 
+// A table reported settled is left as it is by the next pass; the
+// expansion relies on that to skip it.
+TEST(SimplyTest, SettledTableIsAFixedPoint) {
+  int settled_count = 0, unsettled = 0;
+  for (const testing::Sample& s : testing::random_samples(41, 3000)) {
+    Table t = s.table;
+    std::int16_t zero = 0;
+    bool settled = false;
+    simply(t, zero, settled);
+    if (zero) {
+      EXPECT_FALSE(settled);
+      continue;
+    }
+    if (!settled) {
+      ++unsettled;
+      continue;
+    }
+    ++settled_count;
+    Table again = t;
+    std::int16_t zero2 = 7;
+    simply(again, zero2);
+    ASSERT_EQ(zero2, 0) << show(t);
+    ASSERT_EQ(show(again), show(t));
+  }
+  EXPECT_GT(settled_count, 500);
+  EXPECT_GT(unsettled, 20);
+}
+
 }  // namespace
 }  // namespace sym
