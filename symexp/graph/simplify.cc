@@ -207,29 +207,37 @@ bool close_pass(Table& t, Graph g, bool triangles, NodesBefore& nodes_before) {
 // the forced elements and the far ends of every two forced pairs that
 // meet. True when some forced element would close a cycle itself: two of
 // them on one pair, or one on the far ends of two others.
+//
+// Once no two forced pairs join the same two nodes, two of them that meet
+// share exactly one node m, and their far ends are their other ends, in
+// either order; a loop adds only the pair of the element it meets. So the
+// far ends are found among the pairs at each node.
 bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
                   KeySet& closing) {
   forced.clear();
   closing.clear();
+  static std::vector<std::uint16_t> at;  // node << 8 | other end
+  at.clear();
   for (Pair p : forced_pairs) {
     const std::uint16_t k = key(p);
     if (forced.has(k)) return true;
     forced.add(k);
     closing.add(k);
+    if (p.a == p.b) continue;
+    at.push_back(static_cast<std::uint16_t>(p.a << 8 | p.b));
+    at.push_back(static_cast<std::uint16_t>(p.b << 8 | p.a));
   }
-  const std::size_t f = forced_pairs.size();
-  for (std::size_t a = 0; a < f; ++a) {
-    const Pair pa = forced_pairs[a];
-    const std::uint16_t ka = key(pa);
-    for (std::size_t b = 0; b < f; ++b) {
-      if (b == a) continue;
-      const Pair pb = forced_pairs[b];
-      NodeChar x, y;
-      if (!far_ends(pa, pb, x, y)) continue;
-      const std::uint16_t k = key(x, y);
-      if (k != ka && k != key(pb) && forced.has(k)) return true;
-      closing.add(k);
-    }
+  std::sort(at.begin(), at.end());
+  for (std::size_t g = 0; g < at.size();) {
+    std::size_t h = g + 1;
+    while (h < at.size() && at[h] >> 8 == at[g] >> 8) ++h;
+    for (std::size_t i = g; i < h; ++i)
+      for (std::size_t j = i + 1; j < h; ++j) {
+        const std::uint16_t k = key(static_cast<NodeChar>(at[i]), static_cast<NodeChar>(at[j]));
+        if (forced.has(k)) return true;
+        closing.add(k);
+      }
+    g = h;
   }
   return false;
 }
