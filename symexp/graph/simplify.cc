@@ -84,6 +84,68 @@ class Incidence {
   int one_sided_ = 0;
 };
 
+// The same counts for simply, which needs no count of one-sided nodes: a
+// table with one of them has no common tree, and in a table without any,
+// leaving an element out makes a node one-sided only at the element's
+// own nodes.
+class NodeCounts {
+ public:
+  explicit NodeCounts(const Table& t) : t_(t) {
+    for (const Element& e : t)
+      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) row_[x] = col_[x] = 0;
+    for (const Element& e : t) {
+      ++row_[e.row_a];
+      if (e.row_b != e.row_a) ++row_[e.row_b];
+      ++col_[e.col_a];
+      if (e.col_b != e.col_a) ++col_[e.col_b];
+    }
+  }
+
+  bool any_one_sided() const {
+    for (const Element& e : t_)
+      if (one_sided(e.row_a) || one_sided(e.row_b) || one_sided(e.col_a) ||
+          one_sided(e.col_b))
+        return true;
+    return false;
+  }
+
+  // Whether leaving e out makes one of its nodes one-sided; only for a
+  // table without one-sided nodes.
+  bool leaves_one_sided(const Element& e) const {
+    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b})
+      if ((row_[x] > in_row(e, x)) != (col_[x] > in_col(e, x))) return true;
+    return false;
+  }
+
+  // Whether the union of both graphs is connected: every node ends up in
+  // the set of the first element's row_a; the sets are joined edge by edge.
+  bool connected() const {
+    if (t_.empty()) return true;
+    std::array<NodeChar, 256> parent;  // read only at the table's nodes
+    for (const Element& e : t_)
+      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) parent[x] = x;
+    auto root = [&](NodeChar x) {
+      while (parent[x] != x) x = parent[x] = parent[parent[x]];
+      return x;
+    };
+    for (const Element& e : t_) {
+      parent[root(e.row_a)] = root(e.row_b);
+      parent[root(e.col_a)] = root(e.col_b);
+    }
+    const NodeChar r = root(t_[0].row_a);
+    for (const Element& e : t_)
+      if (root(e.row_a) != r || root(e.col_a) != r) return false;
+    return true;
+  }
+
+ private:
+  bool one_sided(NodeChar x) const { return (row_[x] > 0) != (col_[x] > 0); }
+
+  const Table& t_;
+  std::array<std::uint16_t, 256> row_;
+  std::array<std::uint16_t, 256> col_;
+};
+
 // The far ends of the path that pairs p and q form, when they share a node.
 bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
   if (q.a == p.a) { x = q.b; y = p.b; return true; }
@@ -302,19 +364,23 @@ void simply(Table& t, std::int16_t& zero, bool& settled) {
   settled = false;
   if (t.empty()) return;
   parall(t);
-  bool one_sided;
-  {
-    Incidence inc(t);
-    for (std::size_t i = 0; i < t.size(); ++i)
-      if (t[i].weight >= 0 && inc.one_sided_node(i)) negate(t[i]);
-    one_sided = inc.one_sided_node(t.size());
-  }
+  const NodeCounts counts(t);
   const std::size_t before = t.size();
-  close_forced(t, zero);
-  // Forcing changes no edge: without deletions the table's nodes are as
-  // counted above.
-  if (!zero && t.size() != before) one_sided = hanged(t) == 0;
-  if (!zero && (one_sided || connect(t) == 0)) zero = 1;
+  if (counts.any_one_sided()) {
+    zero = 1;
+  } else {
+    for (Element& e : t)
+      if (e.weight >= 0 && counts.leaves_one_sided(e)) negate(e);
+    close_forced(t, zero);
+    // Forcing changes no edge: without deletions the table's nodes are as
+    // counted above.
+    if (!zero && t.size() != before) {
+      const NodeCounts after(t);
+      zero = after.any_one_sided() || !after.connected();
+    } else if (!zero) {
+      zero = !counts.connected();
+    }
+  }
   if (zero) t.clear();
   settled = !zero && t.size() == before;
 }
