@@ -36,6 +36,7 @@ void Pieces::build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
     if (removed_[r] || disc_[r] != 0) continue;
     int depth = 0;
     disc_[r] = low_[r] = ++time;
+    by_disc_[time] = r;
     size_[r] = 1;
     parent_[r] = r;
     root_[r] = r;
@@ -61,6 +62,7 @@ void Pieces::build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
         continue;
       }
       disc_[o] = low_[o] = ++time;
+      by_disc_[time] = o;
       size_[o] = 1;
       parent_[o] = f.x;
       root_[o] = r;
@@ -102,12 +104,8 @@ int Pieces::reached(NodeChar w, NodeChar u) const {
     const NodeChar r = root_[u];
     return sub_deg_[r] - sub_up_[r];
   }
-  if (in_subtree(w, u)) {
-    NodeChar c = u;
-    while (parent_[c] != w) c = parent_[c];
-    if (low_[c] >= disc_[w]) return sub_deg_[c] - sub_up_[c];
-  }
-  return rest_[w];
+  const NodeChar c = separated_child(w, u);
+  return c == w ? rest_[w] : sub_deg_[c] - sub_up_[c];
 }
 
 }  // namespace sym

@@ -31,7 +31,38 @@ class Pieces {
   // that holds u (u is neither w nor in P).
   int reached(NodeChar w, NodeChar u) const;
 
+  // Calls visit(x) for every node x of that piece.
+  template <typename Visit>
+  void for_each_node(NodeChar w, NodeChar u, Visit visit) const {
+    NodeChar top = root_[u];
+    bool rest = false;
+    if (root_[u] == root_[w]) {
+      const NodeChar c = separated_child(w, u);
+      rest = c == w;
+      if (!rest) top = c;
+    }
+    const int end = disc_[top] + size_[top];
+    for (int d = disc_[top]; d < end;) {
+      const NodeChar x = by_disc_[d];
+      if (rest && (x == w || (parent_[x] == w && low_[x] >= disc_[w]))) {
+        d += x == w ? 1 : size_[x];
+        continue;
+      }
+      visit(x);
+      ++d;
+    }
+  }
+
  private:
+  // The child of w whose subtree holds u and becomes a piece of its own
+  // without w; w itself when u lies in the rest of w's tree.
+  NodeChar separated_child(NodeChar w, NodeChar u) const {
+    if (!in_subtree(w, u)) return w;
+    NodeChar c = u;
+    while (parent_[c] != w) c = parent_[c];
+    return low_[c] >= disc_[w] ? c : w;
+  }
+
   bool in_subtree(NodeChar top, NodeChar x) const {
     return disc_[x] >= disc_[top] && disc_[x] < disc_[top] + size_[top];
   }
@@ -39,6 +70,7 @@ class Pieces {
   // Set by build for the nodes of the list outside P, the only ones read.
   std::bitset<256> removed_;
   std::array<int, 256> disc_;   // order of discovery from 1
+  std::array<NodeChar, 257> by_disc_;
   std::array<int, 256> low_;
   std::array<int, 256> size_;   // nodes in the subtree
   std::array<NodeChar, 256> parent_;

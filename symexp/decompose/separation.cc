@@ -18,22 +18,6 @@ namespace sym {
 
 namespace {
 
-// Runs the marking search from separator `from` with all separators as
-// stops over a list without marks; returns the number of element edges it
-// reached. space.marked then lists the edges it marked.
-int search_from(int T, EdgeList& edges, SearchSpace& space,
-                std::span<const NodeChar> seps, int from) {
-  Separators stops{};
-  int n = 0;
-  stops[n++] = seps[from];
-  for (int i = 0; i < static_cast<int>(seps.size()); ++i)
-    if (i != from) stops[n++] = seps[i];
-  int reached = 0;
-  bond(T, edges, space, seps[from],
-       std::span<const NodeChar>(stops.data(), n), reached);
-  return reached;
-}
-
 // The count of the marking search from s with the separators as stops,
 // without searching: the element edges at s that lead to separators (loops
 // included) before s's first edge to another node, and the element edges
@@ -47,6 +31,37 @@ int predicted_reach(NodeChar s, const std::bitset<256>& stop, NodeChar w,
     const NodeChar o = e.end_a == s ? e.end_b : e.end_a;
     if (!stop[o]) return count + pieces.reached(w, o);
     if (count_chain || e.tag != 0) ++count;
+  }
+  return count;
+}
+
+// Marks what the marking search from s with the separators as stops
+// marks, found from the pieces: the edges at s that lead to separators
+// (loops included) before s's first edge to another node, and every edge
+// at a node of the piece that edge leads into. Returns the element edges
+// marked; `marked` lists the marked edges.
+int mark_from(NodeChar s, const std::bitset<256>& stop, NodeChar w,
+              const Pieces& pieces, EdgeList& edges,
+              const EdgeIncidence& incidence, std::vector<int>& marked) {
+  marked.clear();
+  int count = 0;
+  auto mark = [&](int i) {
+    Edge& e = edges[static_cast<std::size_t>(i)];
+    if (is_marked(e)) return;
+    e.end_a = kVisited;
+    marked.push_back(i);
+    if (e.tag != 0) ++count;
+  };
+  for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
+    const Edge& e = edges[static_cast<std::size_t>(*i)];
+    const NodeChar o = e.end_a == s ? e.end_b : e.end_a;
+    if (!stop[o]) {
+      pieces.for_each_node(w, o, [&](NodeChar x) {
+        for (const int* j = incidence.begin(x); j != incidence.end(x); ++j) mark(*j);
+      });
+      return count;
+    }
+    mark(*i);
   }
   return count;
 }
@@ -191,7 +206,8 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
     if (!may_win(reached, direct_separator_edges(stop, seps, E, edges, incidence),
                  E, tolerance, best, false))
       return true;
-    reached = search_from(T, edges, space, seps, from);
+    // The final search; its marks follow from the pieces as well.
+    reached = mark_from(seps[from], stop, w, pieces, edges, incidence, space.marked);
     if (indep_marked(edges, saved, seps, space.marked, reached) == 1) {
       const float share = share_of(reached, E);
       if (in_closed_window(share, tolerance) && deviation(share) < best &&
