@@ -18,6 +18,32 @@ namespace sym {
 
 namespace {
 
+// The search space of the searches below, kept from call to call so that
+// its lists keep their room. Every search is over before the expansion
+// goes on into the parts, so one space serves all of them.
+SearchSpace& scratch_space() {
+  static SearchSpace space;
+  return space;
+}
+
+// The work edge list and its saved ends of the searches at two to five
+// nodes, which hand on a copy of the winning marking.
+EdgeList& scratch_edges() {
+  static EdgeList edges;
+  return edges;
+}
+
+SavedEnds& scratch_saved() {
+  static SavedEnds saved;
+  return saved;
+}
+
+const SavedEnds& save_ends_into(const EdgeList& edges, SavedEnds& saved) {
+  saved.resize(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) saved[i] = edges[i].end_a;
+  return saved;
+}
+
 // The count of the marking search from s with the separators as stops,
 // without searching: the element edges at s that lead to separators (loops
 // included) before s's first edge to another node, and the element edges
@@ -106,13 +132,13 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
   SeparationChoice choice;
   if (t.empty()) return choice;
   const NodeList list = nodes(t);
-  EdgeList edges;
+  EdgeList& edges = scratch_edges();
   const int E = transfor(t, edges);
   const NodeChar hub = hub_node(list, edges, E);
   append_chain(edges, list);
   const int T = static_cast<int>(edges.size());
-  const SavedEnds saved = save_ends(edges);
-  SearchSpace space;
+  const SavedEnds& saved = save_ends_into(edges, scratch_saved());
+  SearchSpace& space = scratch_space();
   space.build(edges, T);
   const EdgeIncidence& incidence = space.incidence;
   Pieces pieces;
@@ -160,14 +186,14 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
   SeparationChoice choice;
   if (t.empty()) return choice;
   NodeList list = nodes(t);
-  EdgeList edges;
+  EdgeList& edges = scratch_edges();
   const int E = transfor(t, edges);
   const NodeChar hub = hub_node(list, edges, E);
   list.erase_at(list.index_of(hub));
   append_chain(edges, list);
   const int T = static_cast<int>(edges.size());
-  const SavedEnds saved = save_ends(edges);
-  SearchSpace space;
+  const SavedEnds& saved = save_ends_into(edges, scratch_saved());
+  SearchSpace& space = scratch_space();
   space.build(edges, T);
   const EdgeIncidence& incidence = space.incidence;
   // The node that varies fastest in the enumeration; the others form the
@@ -288,7 +314,7 @@ NodeChar one_node_separator(const Table& t) {
   EdgeList edges;
   const int E = transfor(t, edges);
   const SavedEnds saved = save_ends(edges);
-  SearchSpace space;
+  SearchSpace& space = scratch_space();
   space.build(edges, E);
   const int n = one_node_search(list, edges, E, space, saved);
   return n < 0 ? 0 : list[n];
@@ -300,7 +326,7 @@ void bisec1(Table& t, std::int16_t& stop) {
   EdgeList edges;
   const int E = transfor(t, edges);
   const SavedEnds saved = save_ends(edges);
-  SearchSpace space;
+  SearchSpace& space = scratch_space();
   space.build(edges, E);
   if (one_node_search(list, edges, E, space, saved) < 0) return;
   std::fputs(" * ", stdout);
