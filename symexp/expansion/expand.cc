@@ -45,7 +45,7 @@ std::int16_t reduce(Table& t, Contraction& k) {
 // Writes the signed prefix of a run and then the remainder's expansion,
 // bracketed when the remainder has more than two nodes; a zero remainder
 // takes the whole term back.
-void expand(Table& t, bool settled);
+void expand(Table& t, int settled_nodes);
 
 void prefix_and_remainder(Run& run, Table& t, int node_count, bool settled) {
   std::string prefix = product(run);
@@ -62,7 +62,7 @@ void prefix_and_remainder(Run& run, Table& t, int node_count, bool settled) {
     bracket = true;
   }
   std::int64_t r = outs::mark();
-  expand(t, settled);
+  expand(t, settled ? node_count : -1);
   if (outs::mark() > r) {
     if (bracket) buf += ')';
     return;
@@ -123,19 +123,20 @@ void pivot(Table& t, int node_count) {
   if (outs::mark() <= m3) outs::ster(m2);
 }
 
-// The expansion of a table; settled when simply has just run on it and
-// would change nothing more, as after a reduction or an ideal entry that
-// found nothing further to take. A failed reduction or ideal search leaves
-// the table as it was.
-void expand(Table& t, bool settled) {
+// The expansion of a table. settled_nodes is the table's node count when
+// simply has just run on it and would change nothing more, as after a
+// reduction or an ideal entry that found nothing further to take (a failed
+// reduction or ideal search leaves the table as it was), and -1 otherwise.
+void expand(Table& t, int settled_nodes) {
   if (platform::stack_nearly_full()) {
     outs::flush();  // the file holds all that was written when the run stops
     throw platform::Fatal("\nStack overflow!", 1);
   }
   std::int16_t zero = 0;
-  if (!settled) simply(t, zero);
+  bool settled = settled_nodes >= 0;
+  int node_count = settled_nodes;
+  if (!settled) simply(t, zero, settled, node_count);
   if (zero) return;
-  int node_count = node(t);
   Run run;
   Contraction k;
 
@@ -145,9 +146,9 @@ void expand(Table& t, bool settled) {
       if (t.empty()) return bare_product(run);
       bool merge = k.unite_a != kNoMerge;
       if (merge) uniact(k.unite_a, k.unite_b, t);
-      simply(t, zero, settled);
+      int now = 0;
+      simply(t, zero, settled, now);
       if (zero) return;
-      int now = node(t);
       if (merge && now != 0 && now != node_count - 1) {
         t.clear();
         return;
@@ -165,10 +166,10 @@ void expand(Table& t, bool settled) {
       take(run, k);
       if (t.empty()) return bare_product(run);
       tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
-      simply(t, zero, settled);
+      simply(t, zero, settled, node_count);
       if (zero) return;
     } while (ideal(t, k));
-    return prefix_and_remainder(run, t, node(t), settled);
+    return prefix_and_remainder(run, t, node_count, settled);
   }
 
   pivot(t, node_count);
@@ -176,6 +177,6 @@ void expand(Table& t, bool settled) {
 
 }  // namespace
 
-void gggf(Table& t) { expand(t, false); }
+void gggf(Table& t) { expand(t, -1); }
 
 }  // namespace sym

@@ -90,21 +90,32 @@ class Incidence {
 // own nodes.
 class NodeCounts {
  public:
+  // The count of a node holds its row ends in the low half and its column
+  // ends in the high half.
   explicit NodeCounts(const Table& t) : t_(t) {
     for (const Element& e : t)
-      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) row_[x] = col_[x] = 0;
+      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) {
+        count_[x] = 0;
+        parent_[x] = x;
+      }
+    auto add = [&](NodeChar x, std::uint32_t end) {
+      nodes_ += count_[x] == 0;
+      count_[x] += end;
+    };
     for (const Element& e : t) {
-      ++row_[e.row_a];
-      if (e.row_b != e.row_a) ++row_[e.row_b];
-      ++col_[e.col_a];
-      if (e.col_b != e.col_a) ++col_[e.col_b];
+      add(e.row_a, kRow);
+      if (e.row_b != e.row_a) add(e.row_b, kRow);
+      add(e.col_a, kCol);
+      if (e.col_b != e.col_a) add(e.col_b, kCol);
     }
   }
 
+  int nodes() const { return nodes_; }
+
   bool any_one_sided() const {
     for (const Element& e : t_)
-      if (one_sided(e.row_a) || one_sided(e.row_b) || one_sided(e.col_a) ||
-          one_sided(e.col_b))
+      if (one_sided(count_[e.row_a]) || one_sided(count_[e.row_b]) ||
+          one_sided(count_[e.col_a]) || one_sided(count_[e.col_b]))
         return true;
     return false;
   }
@@ -113,37 +124,41 @@ class NodeCounts {
   // table without one-sided nodes.
   bool leaves_one_sided(const Element& e) const {
     for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b})
-      if ((row_[x] > in_row(e, x)) != (col_[x] > in_col(e, x))) return true;
+      if (one_sided(count_[x] - (in_row(e, x) ? kRow : 0) - (in_col(e, x) ? kCol : 0)))
+        return true;
     return false;
   }
 
-  // Whether the union of both graphs is connected: every node ends up in
-  // the set of the first element's row_a; the sets are joined edge by edge.
-  bool connected() const {
-    if (t_.empty()) return true;
-    std::array<NodeChar, 256> parent;  // read only at the table's nodes
-    for (const Element& e : t_)
-      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) parent[x] = x;
+  // Whether the union of both graphs is connected: the sets of the nodes
+  // are joined edge by edge until one set is left. Once per table.
+  bool connected() {
+    int sets = nodes_;
+    if (sets <= 1) return true;
     auto root = [&](NodeChar x) {
-      while (parent[x] != x) x = parent[x] = parent[parent[x]];
+      while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
       return x;
     };
-    for (const Element& e : t_) {
-      parent[root(e.row_a)] = root(e.row_b);
-      parent[root(e.col_a)] = root(e.col_b);
-    }
-    const NodeChar r = root(t_[0].row_a);
+    auto join = [&](NodeChar a, NodeChar b) {
+      a = root(a);
+      b = root(b);
+      if (a == b) return false;
+      parent_[a] = b;
+      return --sets == 1;
+    };
     for (const Element& e : t_)
-      if (root(e.row_a) != r || root(e.col_a) != r) return false;
-    return true;
+      if (join(e.row_a, e.row_b) || join(e.col_a, e.col_b)) return true;
+    return false;
   }
 
  private:
-  bool one_sided(NodeChar x) const { return (row_[x] > 0) != (col_[x] > 0); }
+  static constexpr std::uint32_t kRow = 1;
+  static constexpr std::uint32_t kCol = 1u << 16;
+  static bool one_sided(std::uint32_t c) { return ((c & 0xffff) != 0) != ((c >> 16) != 0); }
 
   const Table& t_;
-  std::array<std::uint16_t, 256> row_;
-  std::array<std::uint16_t, 256> col_;
+  std::array<std::uint32_t, 256> count_;   // set at the table's nodes only
+  std::array<NodeChar, 256> parent_;
+  int nodes_ = 0;
 };
 
 // The far ends of the path that pairs p and q form, when they share a node.
@@ -304,16 +319,11 @@ bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
   return false;
 }
 
-}  // namespace
-
-// triangl followed by redu. Neither deletes a forced element, so the
-// closing pairs of all four passes, and whether one of them finds no
-// common tree, follow from the forced elements alone, and the deletions
-// can be made in one sweep. A node lost by either deletion is lost by
-// their union and the other way round.
-void close_forced(Table& t, std::int16_t& zero) {
-  zero = 0;
-  if (t.empty() || !any_forced(t)) return;
+// The sweep of triangl and redu together (see close_forced) without the
+// count of nodes: deletes every element that is not forced and closes a
+// cycle with forced ones. True when forced elements close one themselves;
+// the table is then unchanged.
+bool delete_closing(Table& t) {
   static std::vector<Pair> rows, cols;
   static KeySet forced, closing_row, closing_col;
   rows.clear();
@@ -324,24 +334,33 @@ void close_forced(Table& t, std::int16_t& zero) {
       cols.push_back(pair_of(e, Graph::kCol));
     }
   if (closing_keys(rows, forced, closing_row) ||
-      closing_keys(cols, forced, closing_col)) {
-    zero = 1;
-    return;
-  }
-  NodesBefore before;
+      closing_keys(cols, forced, closing_col))
+    return true;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Element& e = t[i];
     if (e.weight > 0 && (closing_row.has(key(pair_of(e, Graph::kRow))) ||
-                         closing_col.has(key(pair_of(e, Graph::kCol))))) {
-      before.before_deletion(t);
+                         closing_col.has(key(pair_of(e, Graph::kCol)))))
       continue;
-    }
     if (kept != i) t[kept] = std::move(t[i]);
     ++kept;
   }
   t.resize(kept);
-  zero = before.lost_a_node(t);
+  return false;
+}
+
+}  // namespace
+
+// triangl followed by redu. Neither deletes a forced element, so the
+// closing pairs of all four passes, and whether one of them finds no
+// common tree, follow from the forced elements alone, and the deletions
+// can be made in one sweep. A node lost by either deletion is lost by
+// their union and the other way round.
+void close_forced(Table& t, std::int16_t& zero) {
+  zero = 0;
+  if (t.empty() || !any_forced(t)) return;
+  const int nodes = node(t);
+  zero = delete_closing(t) || node(t) != nodes;
 }
 
 namespace {
@@ -352,36 +371,43 @@ void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
 
 void simply(Table& t, std::int16_t& zero) {
   bool settled;
-  simply(t, zero, settled);
+  int nodes;
+  simply(t, zero, settled, nodes);
 }
 
 // A pass that deletes nothing leaves a table on which the next pass finds
 // nothing: no parallels are left among the elements that are not forced,
 // the counts behind the one-sided test are unchanged, and the forced
 // elements, and so the closing pairs, are the same.
-void simply(Table& t, std::int16_t& zero, bool& settled) {
+void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes) {
   zero = 0;
   settled = false;
+  nodes = 0;
   if (t.empty()) return;
   parall(t);
-  const NodeCounts counts(t);
+  NodeCounts counts(t);
   const std::size_t before = t.size();
   if (counts.any_one_sided()) {
     zero = 1;
   } else {
     for (Element& e : t)
       if (e.weight >= 0 && counts.leaves_one_sided(e)) negate(e);
-    close_forced(t, zero);
+    zero = any_forced(t) && delete_closing(t);
     // Forcing changes no edge: without deletions the table's nodes are as
-    // counted above.
+    // counted above. A deletion that takes a node away leaves no tree.
     if (!zero && t.size() != before) {
-      const NodeCounts after(t);
-      zero = after.any_one_sided() || !after.connected();
+      NodeCounts after(t);
+      nodes = after.nodes();
+      zero = nodes != counts.nodes() || after.any_one_sided() || !after.connected();
     } else if (!zero) {
+      nodes = counts.nodes();
       zero = !counts.connected();
     }
   }
-  if (zero) t.clear();
+  if (zero) {
+    t.clear();
+    nodes = 0;
+  }
   settled = !zero && t.size() == before;
 }
 

@@ -15,8 +15,8 @@ namespace sym {
 void simply(Table& t, std::int16_t& zero);
 
 // The same; settled becomes true when the table is one on which a second
-// pass would change nothing.
-void simply(Table& t, std::int16_t& zero, bool& settled);
+// pass would change nothing, and nodes is the node count of the table left.
+void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes);
 
 // Merges every later parallel non-forced element into the first one.
 void parall(Table& t);

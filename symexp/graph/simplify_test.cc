@@ -394,7 +394,11 @@ TEST(SimplyTest, SettledTableIsAFixedPoint) {
     Table t = s.table;
     std::int16_t zero = 0;
     bool settled = false;
-    simply(t, zero, settled);
+    int nodes = 0;
+    simply(t, zero, settled, nodes);
+    if (!zero) {
+      EXPECT_EQ(nodes, node(t));
+    }
     if (zero) {
       EXPECT_FALSE(settled);
       continue;
