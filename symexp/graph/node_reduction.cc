@@ -56,6 +56,21 @@ class Hits {
   Hit at_[256];  // indeterminate but for the table's nodes
 };
 
+// Takes out R's row edge and hands C R's column edge (see maxsou).
+std::int16_t take_pair(Table& t, Contraction& k, const Hit& r, const Hit& c) {
+  Element& re = t[static_cast<std::size_t>(r.index)];
+  Element& ce = t[static_cast<std::size_t>(c.index)];
+  k.unite_a = kNoMerge;
+  k.negate = r.at_a == c.at_a ? 1 : 0;
+  force(re);
+  force(ce);
+  report(re, k);
+  ce.col_a = re.col_a;
+  ce.col_b = re.col_b;
+  remove_element(t, static_cast<std::size_t>(r.index));
+  return 1;
+}
+
 }  // namespace
 
 // A node that ends one row edge (of R) and one column edge (of C != R):
@@ -63,27 +78,28 @@ class Hits {
 // and C takes over R's column edge in place of its own. The first such node
 // of the node list is taken.
 std::int16_t maxsou(Table& t, Contraction& k) {
-  Hits rows(t), cols(t);
+  struct Both {
+    Hit row, col;
+  };
+  std::array<Both, 256> at;  // indeterminate but for the table's nodes
+  for (const Element& e : t)
+    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) at[x] = {kNoHit, kNoHit};
   for (std::size_t i = 0; i < t.size(); ++i) {
-    rows.record(i, t[i].row_a, t[i].row_b);
-    cols.record(i, t[i].col_a, t[i].col_b);
+    const Element& e = t[i];
+    at[e.row_a].row.record(i, e.row_a, e.row_b, e.row_a);
+    if (e.row_b != e.row_a) at[e.row_b].row.record(i, e.row_a, e.row_b, e.row_b);
+    at[e.col_a].col.record(i, e.col_a, e.col_b, e.col_a);
+    if (e.col_b != e.col_a) at[e.col_b].col.record(i, e.col_a, e.col_b, e.col_b);
   }
-  for (NodeChar x : nodes(t)) {
-    const Hit& r = rows[x];
-    const Hit& c = cols[x];
-    if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
-    Element& re = t[static_cast<std::size_t>(r.index)];
-    Element& ce = t[static_cast<std::size_t>(c.index)];
-    k.unite_a = kNoMerge;
-    k.negate = r.at_a == c.at_a ? 1 : 0;
-    force(re);
-    force(ce);
-    report(re, k);
-    ce.col_a = re.col_a;
-    ce.col_b = re.col_b;
-    remove_element(t, static_cast<std::size_t>(r.index));
-    return 1;
-  }
+  // The ends in table order meet every node first where the node list has
+  // it; a node met again fails the test again.
+  for (const Element& e : t)
+    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) {
+      const Hit& r = at[x].row;
+      const Hit& c = at[x].col;
+      if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
+      return take_pair(t, k, r, c);
+    }
   return 0;
 }
 
