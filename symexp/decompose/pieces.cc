@@ -13,15 +13,22 @@ namespace sym {
 // nodes lies inside a subtree exactly when its upper end does.
 void Pieces::build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
                    const NodeList& nodes, std::span<const NodeChar> removed) {
+  for (NodeChar x : nodes) {
+    int d = 0;
+    for (const int* i = incidence.begin(x); i != incidence.end(x) && *i < E; ++i) ++d;
+    deg_[x] = d;
+  }
+  rebuild(edges, E, incidence, nodes, removed);
+}
+
+void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidence,
+                     const NodeList& nodes, std::span<const NodeChar> removed) {
   removed_.reset();
   for (NodeChar p : removed) removed_.set(p);
   std::array<int, 256> sep_deg, sep_up, inner_deg;
   for (NodeChar x : nodes) {
     disc_[x] = 0;
     up_[x] = sep_deg[x] = sep_up[x] = inner_deg[x] = 0;
-    int d = 0;
-    for (const int* i = incidence.begin(x); i != incidence.end(x) && *i < E; ++i) ++d;
-    deg_[x] = d;
   }
   struct Frame {
     NodeChar x;

@@ -27,6 +27,11 @@ class Pieces {
   void build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
              const NodeList& nodes, std::span<const NodeChar> removed);
 
+  // The same for a graph whose element edges at every node were counted
+  // by an earlier build over the same list: for many sets P in turn.
+  void rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidence,
+               const NodeList& nodes, std::span<const NodeChar> removed);
+
   // The element edges with an end in the piece of the graph without P and w
   // that holds u (u is neither w nor in P).
   int reached(NodeChar w, NodeChar u) const;

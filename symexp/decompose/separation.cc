@@ -107,6 +107,18 @@ int direct_separator_edges(const std::bitset<256>& stop,
   return d;
 }
 
+// The element edges from w to the nodes of the set, loops excluded.
+int edges_to(NodeChar w, const std::bitset<256>& set, int E, const EdgeList& edges,
+             const EdgeIncidence& incidence) {
+  int d = 0;
+  for (const int* i = incidence.begin(w); i != incidence.end(w) && *i < E; ++i) {
+    const Edge& e = edges[static_cast<std::size_t>(*i)];
+    const NodeChar o = e.end_a == w ? e.end_b : e.end_a;
+    if (o != w && set[o]) ++d;
+  }
+  return d;
+}
+
 // Whether some count within d of `reached` gives a share inside the window
 // that beats the best deviation: otherwise the candidate cannot win. The
 // window is closed for three to five separators; for two it is open, and a
@@ -202,6 +214,8 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
   Pieces pieces;
   Separators prefix{};
   bool built = false;
+  std::bitset<256> in_prefix;
+  int prefix_direct = 0;  // direct separator edges among the prefix
 
   float best = 1.0f;
   for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
@@ -210,13 +224,19 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
       if (j != last) others[n++] = seps[j];
     if (!built || others != prefix) {
       prefix = others;
-      pieces.build(edges, E, incidence, list,
-                   std::span<const NodeChar>(prefix.data(), k - 1));
+      const std::span<const NodeChar> removed(prefix.data(), k - 1);
+      if (built)
+        pieces.rebuild(edges, E, incidence, list, removed);
+      else
+        pieces.build(edges, E, incidence, list, removed);
       built = true;
+      in_prefix.reset();
+      for (NodeChar s : removed) in_prefix.set(s);
+      prefix_direct = direct_separator_edges(in_prefix, removed, E, edges, incidence);
     }
     const NodeChar w = seps[last];
-    std::bitset<256> stop;
-    for (NodeChar s : seps) stop.set(s);
+    std::bitset<256> stop = in_prefix;
+    stop.set(w);
     // The measuring searches: the start closest to half the element edges,
     // the first in separator list order among equals.
     int from = 0, reached = 0, smallest = 0;
@@ -229,7 +249,7 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
         reached = r;
       }
     }
-    if (!may_win(reached, direct_separator_edges(stop, seps, E, edges, incidence),
+    if (!may_win(reached, prefix_direct + edges_to(w, in_prefix, E, edges, incidence),
                  E, tolerance, best, false))
       return true;
     // The final search; its marks follow from the pieces as well.
