@@ -280,6 +280,28 @@ bool close_pass(Table& t, Graph g, bool triangles, NodesBefore& nodes_before) {
   return false;
 }
 
+// The far ends of every two forced pairs that meet, for pairs of which no
+// two join the same two nodes, by trying every two; true when a forced pair
+// joins them.
+bool far_ends_closing(const std::vector<Pair>& forced_pairs, const KeySet& forced,
+                      KeySet& closing) {
+  const std::size_t f = forced_pairs.size();
+  for (std::size_t a = 0; a < f; ++a) {
+    const Pair p = forced_pairs[a];
+    if (p.a == p.b) continue;
+    for (std::size_t b = a + 1; b < f; ++b) {
+      const Pair q = forced_pairs[b];
+      if (q.a == q.b) continue;
+      NodeChar x, y;
+      if (!far_ends(p, q, x, y)) continue;
+      const std::uint16_t k = key(x, y);
+      if (forced.has(k)) return true;
+      closing.add(k);
+    }
+  }
+  return false;
+}
+
 // The closing pairs of graph g for triangl and redu together: the pairs of
 // the forced elements and the far ends of every two forced pairs that
 // meet. True when some forced element would close a cycle itself: two of
@@ -295,15 +317,17 @@ bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
   closing.clear();
   static std::vector<std::uint16_t> at;  // node << 8 | other end
   at.clear();
+  const bool by_node = forced_pairs.size() > 16;
   for (Pair p : forced_pairs) {
     const std::uint16_t k = key(p);
     if (forced.has(k)) return true;
     forced.add(k);
     closing.add(k);
-    if (p.a == p.b) continue;
+    if (p.a == p.b || !by_node) continue;
     at.push_back(static_cast<std::uint16_t>(p.a << 8 | p.b));
     at.push_back(static_cast<std::uint16_t>(p.b << 8 | p.a));
   }
+  if (!by_node) return far_ends_closing(forced_pairs, forced, closing);
   std::sort(at.begin(), at.end());
   for (std::size_t g = 0; g < at.size();) {
     std::size_t h = g + 1;
@@ -366,6 +390,15 @@ void close_forced(Table& t, std::int16_t& zero) {
 namespace {
 
 void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
+
+// Whether two entries (key << 32 | index) share their key; for short lists,
+// where this is cheaper than sorting.
+bool any_equal_key(const std::vector<std::uint64_t>& order) {
+  for (std::size_t a = 0; a < order.size(); ++a)
+    for (std::size_t b = a + 1; b < order.size(); ++b)
+      if (order[a] >> 32 == order[b] >> 32) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -431,6 +464,7 @@ void parall(Table& t) {
         std::uint64_t{std::min(e.col_a, e.col_b)} << 8 | std::max(e.col_a, e.col_b);
     order.push_back(key << 32 | i);
   }
+  if (order.size() <= 16 && !any_equal_key(order)) return;
   std::sort(order.begin(), order.end());
   bool merged = false;
   gone.assign(n, 0);

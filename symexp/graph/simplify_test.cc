@@ -174,13 +174,17 @@ TEST(ForcedCycleTest, AsThePlainScansOverPairs) {
 // The single sweep of simply against triangl followed by redu.
 TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
   std::mt19937 rng(29);
-  int zeros = 0, deleted = 0;
+  int zeros = 0, deleted = 0, large_deleted = 0;
   for (int round = 0; round < 4000; ++round) {
+    // Every fourth table is large, with many forced elements on many nodes.
+    const bool large = round % 4 == 0;
     Table t;
-    for (int n = static_cast<int>(rng() % 12); n > 0; --n) {
+    for (int n = static_cast<int>(large ? 17 + rng() % 30 : rng() % 12); n > 0; --n) {
       std::string edges;
-      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 5);
-      t.push_back(el(edges.c_str(), rng() % 3 ? 1 : -1, "a" + std::to_string(t.size())));
+      for (int i = 0; i < 4; ++i)
+        edges += static_cast<char>('0' + rng() % (large ? 40 : 5));
+      const bool forced = large ? rng() % 4 != 0 : rng() % 3 == 0;
+      t.push_back(el(edges.c_str(), forced ? -1 : 1, "a" + std::to_string(t.size())));
     }
     Table want = t, got = t;
     std::int16_t want_zero = 0, zero = 7;
@@ -191,11 +195,13 @@ TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
     if (!zero) {
       ASSERT_EQ(show(got), show(want)) << show(t);
       deleted += got.size() < t.size();
+      large_deleted += large && got.size() < t.size();
     }
     zeros += zero;
   }
   EXPECT_GT(zeros, 500);
   EXPECT_GT(deleted, 500);
+  EXPECT_GT(large_deleted, 50);
 }
 
 TEST(OneSidedNodeTest, HangedAndSmplhng) {
