@@ -45,9 +45,18 @@ std::int16_t reduce(Table& t, Contraction& k) {
 // Writes the signed prefix of a run and then the remainder's expansion,
 // bracketed when the remainder has more than two nodes; a zero remainder
 // takes the whole term back.
-void expand(Table& t, int settled_nodes);
+// What the expansion knows of a table that simply has just left settled
+// (a second pass would change nothing): its node count, and whether the
+// node reductions were tried on it and found nothing. A failed reduction
+// or ideal search leaves the table as it was.
+struct Settled {
+  int nodes = -1;  // -1: not settled
+  bool irreducible = false;
+};
 
-void prefix_and_remainder(Run& run, Table& t, int node_count, bool settled) {
+void expand(Table& t, Settled known);
+
+void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known) {
   std::string prefix = product(run);
   outs::Mark p = outs::save();
   printa(prefix, static_cast<std::int16_t>(run.parity));
@@ -62,7 +71,7 @@ void prefix_and_remainder(Run& run, Table& t, int node_count, bool settled) {
     bracket = true;
   }
   std::int64_t r = outs::mark();
-  expand(t, settled ? node_count : -1);
+  expand(t, known);
   if (outs::mark() > r) {
     if (bracket) buf += ')';
     return;
@@ -123,24 +132,21 @@ void pivot(Table& t, int node_count) {
   if (outs::mark() <= m3) outs::ster(m2);
 }
 
-// The expansion of a table. settled_nodes is the table's node count when
-// simply has just run on it and would change nothing more, as after a
-// reduction or an ideal entry that found nothing further to take (a failed
-// reduction or ideal search leaves the table as it was), and -1 otherwise.
-void expand(Table& t, int settled_nodes) {
+// The expansion of a table; see Settled for what may be known of it.
+void expand(Table& t, Settled known) {
   if (platform::stack_nearly_full()) {
     outs::flush();  // the file holds all that was written when the run stops
     throw platform::Fatal("\nStack overflow!", 1);
   }
   std::int16_t zero = 0;
-  bool settled = settled_nodes >= 0;
-  int node_count = settled_nodes;
+  bool settled = known.nodes >= 0;
+  int node_count = known.nodes;
   if (!settled) simply(t, zero, settled, node_count);
   if (zero) return;
   Run run;
   Contraction k;
 
-  if (reduce(t, k)) {
+  if (!(settled && known.irreducible) && reduce(t, k)) {
     do {
       take(run, k);
       if (t.empty()) return bare_product(run);
@@ -155,7 +161,7 @@ void expand(Table& t, int settled_nodes) {
       }
       node_count = now;
     } while (reduce(t, k));
-    return prefix_and_remainder(run, t, node_count, settled);
+    return prefix_and_remainder(run, t, node_count, {settled ? node_count : -1, true});
   }
 
   // No reduction changed the table: node_count still counts its nodes.
@@ -169,7 +175,7 @@ void expand(Table& t, int settled_nodes) {
       simply(t, zero, settled, node_count);
       if (zero) return;
     } while (ideal(t, k));
-    return prefix_and_remainder(run, t, node_count, settled);
+    return prefix_and_remainder(run, t, node_count, {settled ? node_count : -1, false});
   }
 
   pivot(t, node_count);
@@ -177,6 +183,6 @@ void expand(Table& t, int settled_nodes) {
 
 }  // namespace
 
-void gggf(Table& t) { expand(t, -1); }
+void gggf(Table& t) { expand(t, Settled{}); }
 
 }  // namespace sym
