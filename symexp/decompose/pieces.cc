@@ -23,8 +23,8 @@ void Pieces::build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
 
 void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidence,
                      const NodeList& nodes, std::span<const NodeChar> removed) {
-  removed_.reset();
-  for (NodeChar p : removed) removed_.set(p);
+  for (NodeChar x : nodes) removed_[x] = false;
+  for (NodeChar p : removed) removed_[p] = true;
   std::array<int, 256> sep_deg, sep_up, inner_deg;
   for (NodeChar x : nodes) {
     disc_[x] = 0;
@@ -34,6 +34,7 @@ void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidenc
     NodeChar x;
     int parent_edge;
     const int* next;
+    const int* end;
   };
   std::array<Frame, 256> stack;
   std::array<NodeChar, 256> post;
@@ -47,10 +48,10 @@ void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidenc
     size_[r] = 1;
     parent_[r] = r;
     root_[r] = r;
-    stack[depth++] = {r, -1, incidence.begin(r)};
+    stack[depth++] = {r, -1, incidence.begin(r), incidence.end(r)};
     while (depth > 0) {
       Frame& f = stack[depth - 1];
-      if (f.next == incidence.end(f.x)) {
+      if (f.next == f.end) {
         const NodeChar x = f.x;
         post[posts++] = x;
         if (--depth > 0) {
@@ -73,7 +74,7 @@ void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidenc
       size_[o] = 1;
       parent_[o] = f.x;
       root_[o] = r;
-      stack[depth++] = {o, i, incidence.begin(o)};
+      stack[depth++] = {o, i, incidence.begin(o), incidence.end(o)};
     }
   }
   for (int i = 0; i < E; ++i) {

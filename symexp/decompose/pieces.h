@@ -73,7 +73,7 @@ class Pieces {
   }
 
   // Set by build for the nodes of the list outside P, the only ones read.
-  std::bitset<256> removed_;
+  std::array<bool, 256> removed_;
   std::array<int, 256> disc_;   // order of discovery from 1
   std::array<NodeChar, 257> by_disc_;
   std::array<int, 256> low_;
