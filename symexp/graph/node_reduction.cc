@@ -78,26 +78,33 @@ std::int16_t take_pair(Table& t, Contraction& k, const Hit& r, const Hit& c) {
 // and C takes over R's column edge in place of its own. The first such node
 // of the node list is taken.
 std::int16_t maxsou(Table& t, Contraction& k) {
-  struct Both {
-    Hit row, col;
-  };
-  std::array<Both, 256> at;  // indeterminate but for the table's nodes
+  // Per node: the row ends in the low half of the count and the column ends
+  // in the high half; the last element with an end there in each graph, as
+  // 2 * index + 1 at its _a end and 2 * index at its _b end.
+  constexpr std::uint32_t kRow = 1, kCol = 1u << 16;
+  std::array<std::uint32_t, 256> ends;  // set at the table's nodes only
+  std::array<std::int32_t, 256> last_row, last_col;
   for (const Element& e : t)
-    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) at[x] = {kNoHit, kNoHit};
+    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) ends[x] = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Element& e = t[i];
-    at[e.row_a].row.record(i, e.row_a, e.row_b, e.row_a);
-    if (e.row_b != e.row_a) at[e.row_b].row.record(i, e.row_a, e.row_b, e.row_b);
-    at[e.col_a].col.record(i, e.col_a, e.col_b, e.col_a);
-    if (e.col_b != e.col_a) at[e.col_b].col.record(i, e.col_a, e.col_b, e.col_b);
+    const auto at = static_cast<std::int32_t>(2 * i);
+    ends[e.row_a] += kRow;
+    last_row[e.row_a] = at + 1;
+    ends[e.row_b] += kRow;
+    if (e.row_b != e.row_a) last_row[e.row_b] = at;
+    ends[e.col_a] += kCol;
+    last_col[e.col_a] = at + 1;
+    ends[e.col_b] += kCol;
+    if (e.col_b != e.col_a) last_col[e.col_b] = at;
   }
   // The ends in table order meet every node first where the node list has
   // it; a node met again fails the test again.
   for (const Element& e : t)
     for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) {
-      const Hit& r = at[x].row;
-      const Hit& c = at[x].col;
-      if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
+      if (ends[x] != (kRow | kCol) || last_row[x] >> 1 == last_col[x] >> 1) continue;
+      const Hit r{last_row[x] >> 1, 1, (last_row[x] & 1) != 0};
+      const Hit c{last_col[x] >> 1, 1, (last_col[x] & 1) != 0};
       return take_pair(t, k, r, c);
     }
   return 0;

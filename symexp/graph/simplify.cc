@@ -123,9 +123,12 @@ class NodeCounts {
   // Whether leaving e out makes one of its nodes one-sided; only for a
   // table without one-sided nodes.
   bool leaves_one_sided(const Element& e) const {
-    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b})
-      if (one_sided(count_[x] - (in_row(e, x) ? kRow : 0) - (in_col(e, x) ? kCol : 0)))
-        return true;
+    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) {
+      const std::uint32_t c = count_[x];
+      // A node on two elements in each graph stays in both without e.
+      if ((c & 0xffff) > 1 && (c >> 16) > 1) continue;
+      if (one_sided(c - (in_row(e, x) ? kRow : 0) - (in_col(e, x) ? kCol : 0))) return true;
+    }
     return false;
   }
 
