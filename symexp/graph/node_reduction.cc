@@ -84,8 +84,14 @@ std::int16_t maxsou(Table& t, Contraction& k) {
   constexpr std::uint32_t kRow = 1, kCol = 1u << 16;
   std::array<std::uint32_t, 256> ends;  // set at the table's nodes only
   std::array<std::int32_t, 256> last_row, last_col;
-  for (const Element& e : t)
-    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) ends[x] = 0;
+  if (t.size() >= 16) {
+    ends.fill(0);
+  } else {
+    for (const Element& e : t) {
+      ends[e.row_a] = ends[e.row_b] = 0;
+      ends[e.col_a] = ends[e.col_b] = 0;
+    }
+  }
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Element& e = t[i];
     const auto at = static_cast<std::int32_t>(2 * i);

@@ -93,11 +93,16 @@ class NodeCounts {
   // The count of a node holds its row ends in the low half and its column
   // ends in the high half.
   explicit NodeCounts(const Table& t) : t_(t) {
-    for (const Element& e : t)
-      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) {
-        count_[x] = 0;
-        parent_[x] = x;
+    // Clearing the whole array is cheaper than clearing every end of a
+    // larger table.
+    if (t.size() >= 16) {
+      count_.fill(0);
+    } else {
+      for (const Element& e : t) {
+        count_[e.row_a] = count_[e.row_b] = 0;
+        count_[e.col_a] = count_[e.col_b] = 0;
       }
+    }
     auto add = [&](NodeChar x, std::uint32_t end) {
       nodes_ += count_[x] == 0;
       count_[x] += end;
@@ -137,6 +142,12 @@ class NodeCounts {
   bool connected() {
     int sets = nodes_;
     if (sets <= 1) return true;
+    for (const Element& e : t_) {
+      parent_[e.row_a] = e.row_a;
+      parent_[e.row_b] = e.row_b;
+      parent_[e.col_a] = e.col_a;
+      parent_[e.col_b] = e.col_b;
+    }
     auto root = [&](NodeChar x) {
       while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
       return x;
