@@ -36,6 +36,12 @@ class Pieces {
   // that holds u (u is neither w nor in P).
   int reached(NodeChar w, NodeChar u) const;
 
+  // A name of that piece: the same node for the nodes of one piece, and
+  // different ones for different pieces.
+  NodeChar piece_of(NodeChar w, NodeChar u) const {
+    return root_[u] != root_[w] ? root_[u] : separated_child(w, u);
+  }
+
   // Calls visit(x) for every node x of that piece.
   template <typename Visit>
   void for_each_node(NodeChar w, NodeChar u, Visit visit) const {

@@ -61,6 +61,57 @@ int predicted_reach(NodeChar s, const std::bitset<256>& stop, NodeChar w,
   return count;
 }
 
+// The count that the independence test leaves to the marking of the search
+// from s, when it passes: the marking search takes the edges at s before
+// its first edge to a node that is not a separator (the branch edge, at
+// index `branch`, or none when branch is T) and every edge at the piece that
+// edge leads into. An element with one edge in each part is moved into the
+// reached part when its remaining edge joins two separators, and otherwise
+// out of it; only elements with such an edge can be moved, and every other
+// split element fails the test. So the count follows from the elements of
+// the direct separator edges alone.
+int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece,
+                   const std::bitset<256>& stop, std::span<const int> direct,
+                   NodeChar w, const Pieces& pieces, const EdgeList& edges) {
+  auto between_separators = [&](const Edge& e) { return stop[e.end_a] && stop[e.end_b]; };
+  auto marked = [&](int i) {
+    const Edge& e = edges[static_cast<std::size_t>(i)];
+    if (between_separators(e)) return (e.end_a == s || e.end_b == s) && i < branch;
+    const NodeChar u = stop[e.end_a] ? e.end_b : e.end_a;
+    return branch < static_cast<int>(edges.size()) && pieces.piece_of(w, u) == piece;
+  };
+  int adjusted = reached;
+  for (int i : direct) {
+    const int p = i ^ 1;
+    const Edge& partner = edges[static_cast<std::size_t>(p)];
+    const bool partner_direct = between_separators(partner) && partner.end_a != partner.end_b;
+    if (partner_direct && p < i) continue;  // the element was taken at p
+    const bool me = marked(i), other = marked(p);
+    if (me == other) continue;
+    // The remaining edge moves in when it is direct; else the reached one
+    // (direct, as e is when the partner is not) moves out.
+    adjusted += (me ? partner_direct : true) ? 1 : -1;
+  }
+  return adjusted;
+}
+
+// The first edge at s that leads to a node that is not a separator (index T
+// when there is none), and the piece it leads into.
+struct Branch {
+  int index;
+  NodeChar piece;
+};
+Branch branch_of(NodeChar s, const std::bitset<256>& stop, NodeChar w,
+                 const Pieces& pieces, const EdgeList& edges,
+                 const EdgeIncidence& incidence, int T) {
+  for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
+    const Edge& e = edges[static_cast<std::size_t>(*i)];
+    const NodeChar o = e.end_a == s ? e.end_b : e.end_a;
+    if (!stop[o]) return {*i, pieces.piece_of(w, o)};
+  }
+  return {T, 0};
+}
+
 // Marks what the marking search from s with the separators as stops
 // marks, found from the pieces: the edges at s that lead to separators
 // (loops included) before s's first edge to another node, and every edge
@@ -107,16 +158,26 @@ int direct_separator_edges(const std::bitset<256>& stop,
   return d;
 }
 
-// The element edges from w to the nodes of the set, loops excluded.
-int edges_to(NodeChar w, const std::bitset<256>& set, int E, const EdgeList& edges,
-             const EdgeIncidence& incidence) {
-  int d = 0;
+// Appends the element edges whose two ends are two different nodes of the
+// set, each once, found at the nodes `at` (all of them in the set).
+void direct_edges(std::span<const NodeChar> at, const std::bitset<256>& set, int E,
+                  const EdgeList& edges, const EdgeIncidence& incidence,
+                  std::vector<int>& out) {
+  for (NodeChar x : at)
+    for (const int* i = incidence.begin(x); i != incidence.end(x) && *i < E; ++i) {
+      const Edge& e = edges[static_cast<std::size_t>(*i)];
+      if (e.end_a == x && e.end_b != x && set[e.end_b]) out.push_back(*i);
+    }
+}
+
+// Appends the element edges from w to the nodes of the set, loops excluded.
+void edges_to(NodeChar w, const std::bitset<256>& set, int E, const EdgeList& edges,
+              const EdgeIncidence& incidence, std::vector<int>& out) {
   for (const int* i = incidence.begin(w); i != incidence.end(w) && *i < E; ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
     const NodeChar o = e.end_a == w ? e.end_b : e.end_a;
-    if (o != w && set[o]) ++d;
+    if (o != w && set[o]) out.push_back(*i);
   }
-  return d;
 }
 
 // Whether some count within d of `reached` gives a share inside the window
@@ -215,7 +276,7 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
   Separators prefix{};
   bool built = false;
   std::bitset<256> in_prefix;
-  int prefix_direct = 0;  // direct separator edges among the prefix
+  static std::vector<int> prefix_direct, direct;  // direct separator edges
 
   float best = 1.0f;
   for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
@@ -232,7 +293,8 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
       built = true;
       in_prefix.reset();
       for (NodeChar s : removed) in_prefix.set(s);
-      prefix_direct = direct_separator_edges(in_prefix, removed, E, edges, incidence);
+      prefix_direct.clear();
+      direct_edges(removed, in_prefix, E, edges, incidence, prefix_direct);
     }
     const NodeChar w = seps[last];
     std::bitset<256> stop = in_prefix;
@@ -249,9 +311,17 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
         reached = r;
       }
     }
-    if (!may_win(reached, prefix_direct + edges_to(w, in_prefix, E, edges, incidence),
-                 E, tolerance, best, false))
-      return true;
+    direct = prefix_direct;
+    edges_to(w, in_prefix, E, edges, incidence, direct);
+    const int d = static_cast<int>(direct.size());
+    if (!may_win(reached, d, E, tolerance, best, false)) return true;
+    if (d > 0) {
+      const Branch b = branch_of(seps[from], stop, w, pieces, edges, incidence, T);
+      if (!may_win(adjusted_reach(reached, seps[from], b.index, b.piece, stop, direct, w,
+                                  pieces, edges),
+                   0, E, tolerance, best, false))
+        return true;
+    }
     // The final search; its marks follow from the pieces as well.
     reached = mark_from(seps[from], stop, w, pieces, edges, incidence, space.marked);
     if (indep_marked(edges, saved, seps, space.marked, reached) == 1) {
