@@ -405,12 +405,33 @@ namespace {
 
 void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
 
-// Whether two entries (key << 32 | index) share their key; for short lists,
-// where this is cheaper than sorting.
+// Whether two entries (key << 32 | index) share their key: by trying every
+// two in a short list, and through a hash table of the keys in a longer
+// one, whose slots count as empty unless stamped by this call.
 bool any_equal_key(const std::vector<std::uint64_t>& order) {
-  for (std::size_t a = 0; a < order.size(); ++a)
-    for (std::size_t b = a + 1; b < order.size(); ++b)
-      if (order[a] >> 32 == order[b] >> 32) return true;
+  const std::size_t n = order.size();
+  if (n <= 16) {
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n; ++b)
+        if (order[a] >> 32 == order[b] >> 32) return true;
+    return false;
+  }
+  constexpr std::size_t kSlots = 1024;
+  if (n > kSlots / 2) return true;  // let the sort decide
+  static std::array<std::uint32_t, kSlots> keys, stamps{};
+  static std::uint32_t stamp = 0;
+  if (++stamp == 0) {
+    stamps.fill(0);
+    stamp = 1;
+  }
+  for (std::uint64_t entry : order) {
+    const auto k = static_cast<std::uint32_t>(entry >> 32);
+    std::size_t slot = (k * 0x9E3779B1u) >> 22;
+    for (; stamps[slot] == stamp; slot = (slot + 1) % kSlots)
+      if (keys[slot] == k) return true;
+    stamps[slot] = stamp;
+    keys[slot] = k;
+  }
   return false;
 }
 
@@ -478,7 +499,7 @@ void parall(Table& t) {
         std::uint64_t{std::min(e.col_a, e.col_b)} << 8 | std::max(e.col_a, e.col_b);
     order.push_back(key << 32 | i);
   }
-  if (order.size() <= 16 && !any_equal_key(order)) return;
+  if (!any_equal_key(order)) return;
   std::sort(order.begin(), order.end());
   bool merged = false;
   gone.assign(n, 0);

@@ -74,14 +74,16 @@ void scanning_parall(Table& t) {
 }
 
 // Tables on three nodes with many parallel and reversed elements, some
-// forced, some loops, names of one and of several terms.
+// forced, some loops, names of one and of several terms; every fourth one
+// larger, on twelve nodes, where parallels are rare.
 TEST(ParallTest, MergesAsThePlainDoubleScan) {
   std::mt19937 rng(5);
   for (int round = 0; round < 3000; ++round) {
+    const bool large = round % 4 == 0;
     Table t;
-    for (int n = static_cast<int>(rng() % 12); n > 0; --n) {
+    for (int n = static_cast<int>(large ? 17 + rng() % 44 : rng() % 12); n > 0; --n) {
       std::string edges;
-      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 3);
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % (large ? 12 : 3));
       const int weight = rng() % 4 == 0 ? -1 : 1 + static_cast<int>(rng() % 3);
       t.push_back(el(edges.c_str(), weight, "a" + std::to_string(t.size())));
     }
