@@ -1,7 +1,7 @@
 #include "symexp/decompose/separation.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -17,6 +17,22 @@
 namespace sym {
 
 namespace {
+
+// A set of nodes as one flag per node character.
+using NodeSet = std::array<bool, 256>;
+
+// Takes a node into a set for the lifetime of the guard.
+class Member {
+ public:
+  Member(NodeSet& set, NodeChar x) : set_(set), x_(x) { set_[x_] = true; }
+  ~Member() { set_[x_] = false; }
+  Member(const Member&) = delete;
+  Member& operator=(const Member&) = delete;
+
+ private:
+  NodeSet& set_;
+  NodeChar x_;
+};
 
 // The search space of the searches below, kept from call to call so that
 // its lists keep their room. Every search is over before the expansion
@@ -48,7 +64,7 @@ const SavedEnds& save_ends_into(const EdgeList& edges, SavedEnds& saved) {
 // without searching: the element edges at s that lead to separators (loops
 // included) before s's first edge to another node, and the element edges
 // with an end in the piece that edge leads into.
-int predicted_reach(NodeChar s, const std::bitset<256>& stop, NodeChar w,
+int predicted_reach(NodeChar s, const NodeSet& stop, NodeChar w,
                     const Pieces& pieces, const EdgeList& edges,
                     const EdgeIncidence& incidence, bool count_chain = false) {
   int count = 0;
@@ -71,7 +87,7 @@ int predicted_reach(NodeChar s, const std::bitset<256>& stop, NodeChar w,
 // split element fails the test. So the count follows from the elements of
 // the direct separator edges alone.
 int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece,
-                   const std::bitset<256>& stop, std::span<const int> direct,
+                   const NodeSet& stop, std::span<const int> direct,
                    NodeChar w, const Pieces& pieces, const EdgeList& edges) {
   auto between_separators = [&](const Edge& e) { return stop[e.end_a] && stop[e.end_b]; };
   auto marked = [&](int i) {
@@ -101,7 +117,7 @@ struct Branch {
   int index;
   NodeChar piece;
 };
-Branch branch_of(NodeChar s, const std::bitset<256>& stop, NodeChar w,
+Branch branch_of(NodeChar s, const NodeSet& stop, NodeChar w,
                  const Pieces& pieces, const EdgeList& edges,
                  const EdgeIncidence& incidence, int T) {
   for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
@@ -117,7 +133,7 @@ Branch branch_of(NodeChar s, const std::bitset<256>& stop, NodeChar w,
 // (loops included) before s's first edge to another node, and every edge
 // at a node of the piece that edge leads into. Returns the element edges
 // marked; `marked` lists the marked edges.
-int mark_from(NodeChar s, const std::bitset<256>& stop, NodeChar w,
+int mark_from(NodeChar s, const NodeSet& stop, NodeChar w,
               const Pieces& pieces, EdgeList& edges,
               const EdgeIncidence& incidence, std::vector<int>& marked) {
   marked.clear();
@@ -145,7 +161,7 @@ int mark_from(NodeChar s, const std::bitset<256>& stop, NodeChar w,
 
 // The element edges whose two ends are two different separators: the only
 // edges the independence test may move, each by one.
-int direct_separator_edges(const std::bitset<256>& stop,
+int direct_separator_edges(const NodeSet& stop,
                            std::span<const NodeChar> seps, int E,
                            const EdgeList& edges,
                            const EdgeIncidence& incidence) {
@@ -160,7 +176,7 @@ int direct_separator_edges(const std::bitset<256>& stop,
 
 // Appends the element edges whose two ends are two different nodes of the
 // set, each once, found at the nodes `at` (all of them in the set).
-void direct_edges(std::span<const NodeChar> at, const std::bitset<256>& set, int E,
+void direct_edges(std::span<const NodeChar> at, const NodeSet& set, int E,
                   const EdgeList& edges, const EdgeIncidence& incidence,
                   std::vector<int>& out) {
   for (NodeChar x : at)
@@ -171,7 +187,7 @@ void direct_edges(std::span<const NodeChar> at, const std::bitset<256>& set, int
 }
 
 // Appends the element edges from w to the nodes of the set, loops excluded.
-void edges_to(NodeChar w, const std::bitset<256>& set, int E, const EdgeList& edges,
+void edges_to(NodeChar w, const NodeSet& set, int E, const EdgeList& edges,
               const EdgeIncidence& incidence, std::vector<int>& out) {
   for (const int* i = incidence.begin(w); i != incidence.end(w) && *i < E; ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
@@ -218,14 +234,14 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
   const NodeChar removed[] = {hub};
   pieces.build(edges, T, incidence, list, removed);
 
+  NodeSet stop{};
+  stop[hub] = true;
   float best = 1.0f;
   for (NodeChar w : list) {
     if (w == hub) continue;
     if (best == 0.0f) break;
     const NodeChar seps[] = {hub, w};
-    std::bitset<256> stop;
-    stop.set(hub);
-    stop.set(w);
+    const Member with_w(stop, w);
     const int full = predicted_reach(hub, stop, w, pieces, edges, incidence, true);
     if (full <= T - 2 &&
         (full == 1 ||
@@ -275,7 +291,8 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
   Pieces pieces;
   Separators prefix{};
   bool built = false;
-  std::bitset<256> in_prefix;
+  NodeSet in_prefix{};
+  NodeSet stop{};  // the prefix and the candidate's last node
   static std::vector<int> prefix_direct, direct;  // direct separator edges
 
   float best = 1.0f;
@@ -284,6 +301,7 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
     for (int j = 0, n = 0; j < k; ++j)
       if (j != last) others[n++] = seps[j];
     if (!built || others != prefix) {
+      for (int j = 0; built && j < k - 1; ++j) in_prefix[prefix[j]] = stop[prefix[j]] = false;
       prefix = others;
       const std::span<const NodeChar> removed(prefix.data(), k - 1);
       if (built)
@@ -291,14 +309,12 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
       else
         pieces.build(edges, E, incidence, list, removed);
       built = true;
-      in_prefix.reset();
-      for (NodeChar s : removed) in_prefix.set(s);
+      for (NodeChar s : removed) in_prefix[s] = stop[s] = true;
       prefix_direct.clear();
       direct_edges(removed, in_prefix, E, edges, incidence, prefix_direct);
     }
     const NodeChar w = seps[last];
-    std::bitset<256> stop = in_prefix;
-    stop.set(w);
+    const Member with_w(stop, w);
     // The measuring searches: the start closest to half the element edges,
     // the first in separator list order among equals.
     int from = 0, reached = 0, smallest = 0;
