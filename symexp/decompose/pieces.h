@@ -42,6 +42,15 @@ class Pieces {
     return root_[u] != root_[w] ? root_[u] : separated_child(w, u);
   }
 
+  // Whether u lies in the piece named `piece` (as piece_of names it) of the
+  // graph without P and w.
+  bool in_piece(NodeChar w, NodeChar piece, NodeChar u) const {
+    if (piece == w)  // the rest of w's tree
+      return root_[u] == root_[w] && (!in_subtree(w, u) || separated_child(w, u) == w);
+    if (root_[piece] != root_[w]) return root_[u] == piece;  // a tree of its own
+    return in_subtree(piece, u);  // a subtree below w
+  }
+
   // Calls visit(x) for every node x of that piece.
   template <typename Visit>
   void for_each_node(NodeChar w, NodeChar u, Visit visit) const {

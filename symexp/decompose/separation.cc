@@ -94,7 +94,7 @@ int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece,
     const Edge& e = edges[static_cast<std::size_t>(i)];
     if (between_separators(e)) return (e.end_a == s || e.end_b == s) && i < branch;
     const NodeChar u = stop[e.end_a] ? e.end_b : e.end_a;
-    return branch < static_cast<int>(edges.size()) && pieces.piece_of(w, u) == piece;
+    return branch < static_cast<int>(edges.size()) && pieces.in_piece(w, piece, u);
   };
   int adjusted = reached;
   for (int i : direct) {
