@@ -135,7 +135,8 @@ Branch branch_of(NodeChar s, const NodeSet& stop, NodeChar w,
 // marked; `marked` lists the marked edges.
 int mark_from(NodeChar s, const NodeSet& stop, NodeChar w,
               const Pieces& pieces, EdgeList& edges,
-              const EdgeIncidence& incidence, std::vector<int>& marked) {
+              const EdgeIncidence& incidence, std::vector<int>& marked,
+              bool count_chain = false) {
   marked.clear();
   int count = 0;
   auto mark = [&](int i) {
@@ -143,7 +144,7 @@ int mark_from(NodeChar s, const NodeSet& stop, NodeChar w,
     if (is_marked(e)) return;
     e.end_a = kVisited;
     marked.push_back(i);
-    if (e.tag != 0) ++count;
+    if (count_chain || e.tag != 0) ++count;
   };
   for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
@@ -248,8 +249,12 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
          !may_win(full, direct_separator_edges(stop, seps, E, edges, incidence), T,
                   tolerance, best, true)))
       continue;
+    // Where the search cannot end early its marks follow from the pieces.
     int reached = 0;
-    bond(T, edges, space, hub, seps, reached);
+    if (full <= T - 2)
+      reached = mark_from(hub, stop, w, pieces, edges, incidence, space.marked, true);
+    else
+      bond(T, edges, space, hub, seps, reached);
     if (reached != T && reached != 1 &&
         indep_marked(edges, saved, seps, space.marked, reached) == 1 &&
         reached != T - 1) {
