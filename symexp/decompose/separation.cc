@@ -160,21 +160,6 @@ int mark_from(NodeChar s, const NodeSet& stop, NodeChar w,
   return count;
 }
 
-// The element edges whose two ends are two different separators: the only
-// edges the independence test may move, each by one.
-int direct_separator_edges(const NodeSet& stop,
-                           std::span<const NodeChar> seps, int E,
-                           const EdgeList& edges,
-                           const EdgeIncidence& incidence) {
-  int d = 0;
-  for (NodeChar s : seps)
-    for (const int* i = incidence.begin(s); i != incidence.end(s) && *i < E; ++i) {
-      const Edge& e = edges[static_cast<std::size_t>(*i)];
-      if (e.end_a == s && e.end_b != s && stop[e.end_b]) ++d;
-    }
-  return d;
-}
-
 // Appends the element edges whose two ends are two different nodes of the
 // set, each once, found at the nodes `at` (all of them in the set).
 void direct_edges(std::span<const NodeChar> at, const NodeSet& set, int E,
@@ -237,6 +222,7 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
 
   NodeSet stop{};
   stop[hub] = true;
+  static std::vector<int> direct;  // the direct separator edges
   float best = 1.0f;
   for (NodeChar w : list) {
     if (w == hub) continue;
@@ -244,11 +230,20 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
     const NodeChar seps[] = {hub, w};
     const Member with_w(stop, w);
     const int full = predicted_reach(hub, stop, w, pieces, edges, incidence, true);
-    if (full <= T - 2 &&
-        (full == 1 ||
-         !may_win(full, direct_separator_edges(stop, seps, E, edges, incidence), T,
-                  tolerance, best, true)))
-      continue;
+    if (full <= T - 2) {
+      if (full == 1) continue;
+      direct.clear();
+      edges_to(w, stop, E, edges, incidence, direct);
+      const int d = static_cast<int>(direct.size());
+      if (!may_win(full, d, T, tolerance, best, true)) continue;
+      if (d > 0) {
+        const Branch b = branch_of(hub, stop, w, pieces, edges, incidence, T);
+        if (!may_win(adjusted_reach(full, hub, b.index, b.piece, stop, direct, w, pieces,
+                                    edges),
+                     0, T, tolerance, best, true))
+          continue;
+      }
+    }
     // Where the search cannot end early its marks follow from the pieces.
     int reached = 0;
     if (full <= T - 2)
