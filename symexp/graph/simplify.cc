@@ -117,11 +117,14 @@ class NodeCounts {
 
   int nodes() const { return nodes_; }
 
+  bool one_sided_at(const Element& e) const {
+    return one_sided(count_[e.row_a]) || one_sided(count_[e.row_b]) ||
+           one_sided(count_[e.col_a]) || one_sided(count_[e.col_b]);
+  }
+
   bool any_one_sided() const {
     for (const Element& e : t_)
-      if (one_sided(count_[e.row_a]) || one_sided(count_[e.row_b]) ||
-          one_sided(count_[e.col_a]) || one_sided(count_[e.col_b]))
-        return true;
+      if (one_sided_at(e)) return true;
     return false;
   }
 
@@ -455,12 +458,21 @@ void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes) {
   parall(t);
   NodeCounts counts(t);
   const std::size_t before = t.size();
-  if (counts.any_one_sided()) {
+  // One pass looks for one-sided nodes and forces elements; a table with a
+  // one-sided node is emptied, whatever was forced in it.
+  bool one_sided = false, forced = false;
+  for (Element& e : t) {
+    if (counts.one_sided_at(e)) {
+      one_sided = true;
+      break;
+    }
+    if (e.weight >= 0 && counts.leaves_one_sided(e)) negate(e);
+    forced = forced || e.weight < 0;
+  }
+  if (one_sided) {
     zero = 1;
   } else {
-    for (Element& e : t)
-      if (e.weight >= 0 && counts.leaves_one_sided(e)) negate(e);
-    zero = any_forced(t) && delete_closing(t);
+    zero = forced && delete_closing(t);
     // Forcing changes no edge: without deletions the table's nodes are as
     // counted above. A deletion that takes a node away leaves no tree.
     if (!zero && t.size() != before) {
