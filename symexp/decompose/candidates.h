@@ -29,7 +29,8 @@ inline int degree(NodeChar x, const EdgeList& edges, int E) {
 // The first node of the (nonempty) list with the greatest degree over the
 // element edges.
 inline NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E) {
-  std::array<int, 256> d{};
+  std::array<int, 256> d;  // set at the list's nodes only
+  for (NodeChar x : list) d[x] = 0;
   for (int i = 0; i < E; ++i) {
     ++d[edges[i].end_a];
     if (edges[i].end_b != edges[i].end_a) ++d[edges[i].end_b];

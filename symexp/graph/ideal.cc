@@ -70,22 +70,20 @@ void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from,
 std::int16_t noideal(const Table& t, int& pos) {
   NodeList list = nodes(t);
   // Per node, the non-forced elements with a row edge at it.
-  std::array<int, 256> at{};
+  std::array<int, 256> at;  // set at the list's nodes only
+  for (NodeChar x : list) at[x] = 0;
   for (const Element& e : t) {
     if (e.weight < 0) continue;
     ++at[e.row_a];
     if (e.row_b != e.row_a) ++at[e.row_b];
   }
-  std::vector<int> degree(static_cast<std::size_t>(list.size()), 0);
   pos = -1;
-  for (int n = 0; n < list.size(); ++n)
-    if (list[n] != kDatum) degree[n] = at[list[n]];
   // The least degree wins, the earlier node on a tie.
   int bound = kDegreeBound;
   int chosen = -1;
   for (int n = 0; n < list.size(); ++n) {
-    if (list[n] == kDatum || degree[n] >= bound) continue;
-    bound = degree[n];
+    if (list[n] == kDatum || at[list[n]] >= bound) continue;
+    bound = at[list[n]];
     chosen = n;
   }
   if (chosen < 0) return 0;
