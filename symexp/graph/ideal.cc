@@ -1,7 +1,6 @@
 #include "symexp/graph/ideal.h"
 
 #include <array>
-#include <vector>
 
 #include "symexp/graph/element_table.h"
 
