@@ -89,24 +89,27 @@ int predicted_reach(NodeChar s, const NodeSet& stop, NodeChar w,
 int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece,
                    const NodeSet& stop, std::span<const int> direct,
                    NodeChar w, const Pieces& pieces, const EdgeList& edges) {
-  auto between_separators = [&](const Edge& e) { return stop[e.end_a] && stop[e.end_b]; };
-  auto marked = [&](int i) {
-    const Edge& e = edges[static_cast<std::size_t>(i)];
-    if (between_separators(e)) return (e.end_a == s || e.end_b == s) && i < branch;
-    const NodeChar u = stop[e.end_a] ? e.end_b : e.end_a;
-    return branch < static_cast<int>(edges.size()) && pieces.in_piece(w, piece, u);
-  };
+  const bool has_branch = branch < static_cast<int>(edges.size());
   int adjusted = reached;
   for (int i : direct) {
+    const Edge& e = edges[static_cast<std::size_t>(i)];
     const int p = i ^ 1;
-    const Edge& partner = edges[static_cast<std::size_t>(p)];
-    const bool partner_direct = between_separators(partner) && partner.end_a != partner.end_b;
-    if (partner_direct && p < i) continue;  // the element was taken at p
-    const bool me = marked(i), other = marked(p);
+    const Edge& q = edges[static_cast<std::size_t>(p)];
+    const bool q_between = stop[q.end_a] && stop[q.end_b];
+    const bool q_direct = q_between && q.end_a != q.end_b;
+    if (q_direct && p < i) continue;  // the element was taken at p
+    // An edge between separators is marked when it is at s before the
+    // branch edge; any other edge when its piece is the branch's.
+    const bool me = (e.end_a == s || e.end_b == s) && i < branch;
+    bool other;
+    if (q_between)
+      other = (q.end_a == s || q.end_b == s) && p < branch;
+    else
+      other = has_branch && pieces.in_piece(w, piece, stop[q.end_a] ? q.end_b : q.end_a);
     if (me == other) continue;
     // The remaining edge moves in when it is direct; else the reached one
     // (direct, as e is when the partner is not) moves out.
-    adjusted += (me ? partner_direct : true) ? 1 : -1;
+    adjusted += (me ? q_direct : true) ? 1 : -1;
   }
   return adjusted;
 }
