@@ -364,7 +364,74 @@ bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
 // count of nodes: deletes every element that is not forced and closes a
 // cycle with forced ones. True when forced elements close one themselves;
 // the table is then unchanged.
+// A few keys, looked up one by one.
+class FewKeys {
+ public:
+  static constexpr int kMax = 8 + 8 * 7 / 2;  // eight pairs and their far ends
+  bool has(std::uint16_t k) const { return std::find(keys_, keys_ + n_, k) != keys_ + n_; }
+  void add(std::uint16_t k) { keys_[n_++] = k; }
+
+ private:
+  std::uint16_t keys_[kMax];
+  int n_ = 0;
+};
+
+// The closing keys of one graph for at most eight forced pairs (see
+// closing_keys); true when forced pairs close a cycle themselves.
+bool few_closing_keys(const Pair* pairs, int f, FewKeys& closing) {
+  for (int a = 0; a < f; ++a) {
+    const std::uint16_t k = key(pairs[a]);
+    for (int b = 0; b < a; ++b)
+      if (key(pairs[b]) == k) return true;
+    closing.add(k);
+  }
+  for (int a = 0; a < f; ++a) {
+    const Pair p = pairs[a];
+    if (p.a == p.b) continue;
+    for (int b = a + 1; b < f; ++b) {
+      const Pair q = pairs[b];
+      if (q.a == q.b) continue;
+      NodeChar x, y;
+      if (!far_ends(p, q, x, y)) continue;
+      const std::uint16_t k = key(x, y);
+      for (int c = 0; c < f; ++c)
+        if (key(pairs[c]) == k) return true;
+      closing.add(k);
+    }
+  }
+  return false;
+}
+
+// delete_closing for tables with at most eight forced elements, the most
+// common case by far, without the key sets.
+bool delete_few_closing(Table& t, int f) {
+  Pair rows[8], cols[8];
+  int n = 0;
+  for (const Element& e : t)
+    if (e.weight <= 0) {
+      rows[n] = pair_of(e, Graph::kRow);
+      cols[n++] = pair_of(e, Graph::kCol);
+    }
+  FewKeys closing_row, closing_col;
+  if (few_closing_keys(rows, f, closing_row) || few_closing_keys(cols, f, closing_col))
+    return true;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Element& e = t[i];
+    if (e.weight > 0 && (closing_row.has(key(pair_of(e, Graph::kRow))) ||
+                         closing_col.has(key(pair_of(e, Graph::kCol)))))
+      continue;
+    if (kept != i) t[kept] = std::move(t[i]);
+    ++kept;
+  }
+  t.resize(kept);
+  return false;
+}
+
 bool delete_closing(Table& t) {
+  int f = 0;
+  for (const Element& e : t) f += e.weight <= 0;
+  if (f <= 8) return delete_few_closing(t, f);
   static std::vector<Pair> rows, cols;
   static KeySet forced, closing_row, closing_col;
   rows.clear();
