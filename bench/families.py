@@ -181,6 +181,9 @@ SETUPS = {
     "two": ((0, 0), (0, 0), (0, 0), (2, 0.4)),
     "three": ((0, 0), (0, 0), (3, 0.3), (2, 0.4)),
     "all": ((5, 0.3), (4, 0.3), (3, 0.3), (2, 0.4)),
+    # The splits at two to five nodes only on tables of more than ten nodes,
+    # where their searches pay off.
+    "large": ((10, 0.3), (10, 0.3), (10, 0.3), (10, 0.4)),
 }
 
 _CAPTIONS = ("Five-node split: threshold, tolerance", "Four-node split",
