@@ -364,6 +364,23 @@ bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
 // count of nodes: deletes every element that is not forced and closes a
 // cycle with forced ones. True when forced elements close one themselves;
 // the table is then unchanged.
+// Deletes every element that is not forced and whose row pair is among
+// the closing keys of the row graph or whose column pair is among those of
+// the column graph; the others keep their order.
+template <typename Keys>
+void delete_closing_pairs(Table& t, const Keys& closing_row, const Keys& closing_col) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Element& e = t[i];
+    if (e.weight > 0 && (closing_row.has(key(pair_of(e, Graph::kRow))) ||
+                         closing_col.has(key(pair_of(e, Graph::kCol)))))
+      continue;
+    if (kept != i) t[kept] = std::move(t[i]);
+    ++kept;
+  }
+  t.resize(kept);
+}
+
 // A few keys, looked up one by one.
 class FewKeys {
  public:
@@ -415,16 +432,7 @@ bool delete_few_closing(Table& t, int f) {
   FewKeys closing_row, closing_col;
   if (few_closing_keys(rows, f, closing_row) || few_closing_keys(cols, f, closing_col))
     return true;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const Element& e = t[i];
-    if (e.weight > 0 && (closing_row.has(key(pair_of(e, Graph::kRow))) ||
-                         closing_col.has(key(pair_of(e, Graph::kCol)))))
-      continue;
-    if (kept != i) t[kept] = std::move(t[i]);
-    ++kept;
-  }
-  t.resize(kept);
+  delete_closing_pairs(t, closing_row, closing_col);
   return false;
 }
 
@@ -444,16 +452,7 @@ bool delete_closing(Table& t) {
   if (closing_keys(rows, forced, closing_row) ||
       closing_keys(cols, forced, closing_col))
     return true;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const Element& e = t[i];
-    if (e.weight > 0 && (closing_row.has(key(pair_of(e, Graph::kRow))) ||
-                         closing_col.has(key(pair_of(e, Graph::kCol)))))
-      continue;
-    if (kept != i) t[kept] = std::move(t[i]);
-    ++kept;
-  }
-  t.resize(kept);
+  delete_closing_pairs(t, closing_row, closing_col);
   return false;
 }
 
