@@ -42,9 +42,6 @@ std::int16_t reduce(Table& t, Contraction& k) {
   return maxsou(t, k) || degener(t, k) || nodred(t, k);
 }
 
-// Writes the signed prefix of a run and then the remainder's expansion,
-// bracketed when the remainder has more than two nodes; a zero remainder
-// takes the whole term back.
 // What the expansion knows of a table that simply has just left settled
 // (a second pass would change nothing): its node count, and whether the
 // node reductions were tried on it and found nothing. A failed reduction
@@ -56,6 +53,9 @@ struct Settled {
 
 void expand(Table& t, Settled known);
 
+// Writes the signed prefix of a run and then the remainder's expansion,
+// bracketed when the remainder has more than two nodes; a zero remainder
+// takes the whole term back.
 void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known) {
   std::string prefix = product(run);
   outs::Mark p = outs::save();
