@@ -34,12 +34,4 @@ std::int16_t connect(const Table& t);
 // from target; marked grows by the number of edges marked.
 void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked);
 
-// Delete elements that close a triangle (triangl) or a parallel pair (redu)
-// with forced elements; zero as for simply, but the table is not emptied.
-void triangl(Table& t, std::int16_t& zero);
-void redu(Table& t, std::int16_t& zero);
-
-// triangl and then, unless it gave zero, redu: the same result in one sweep.
-void close_forced(Table& t, std::int16_t& zero);
-
 }  // namespace sym
