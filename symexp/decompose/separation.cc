@@ -60,6 +60,30 @@ const SavedEnds& save_ends_into(const EdgeList& edges, SavedEnds& saved) {
   return saved;
 }
 
+// The work edge list of a search at two to five nodes over the scratch
+// lists: the element edges of the table, the chain edges over the node list
+// (without the hub node when drop_hub), their saved ends and the search
+// space over all T of them.
+struct WorkList {
+  WorkList(const Table& t, bool drop_hub)
+      : list(nodes(t)), edges(scratch_edges()), space(scratch_space()),
+        saved(scratch_saved()) {
+    E = transfor(t, edges);
+    hub = hub_node(list, edges, E);
+    if (drop_hub) list.erase_at(list.index_of(hub));
+    append_chain(edges, list);
+    T = static_cast<int>(edges.size());
+    save_ends_into(edges, saved);
+    space.build(edges, T);
+  }
+  NodeList list;
+  EdgeList& edges;
+  SearchSpace& space;
+  SavedEnds& saved;
+  NodeChar hub;
+  int E, T;
+};
+
 // The count of the marking search from s with the separators as stops,
 // without searching: the element edges at s that lead to separators (loops
 // included) before s's first edge to another node, and the element edges
@@ -209,15 +233,13 @@ bool may_win(int reached, int d, int counted, float tolerance, float best,
 SeparationChoice two_node_choice(const Table& t, float tolerance) {
   SeparationChoice choice;
   if (t.empty()) return choice;
-  const NodeList list = nodes(t);
-  EdgeList& edges = scratch_edges();
-  const int E = transfor(t, edges);
-  const NodeChar hub = hub_node(list, edges, E);
-  append_chain(edges, list);
-  const int T = static_cast<int>(edges.size());
-  const SavedEnds& saved = save_ends_into(edges, scratch_saved());
-  SearchSpace& space = scratch_space();
-  space.build(edges, T);
+  const WorkList work(t, false);
+  const NodeList& list = work.list;
+  const NodeChar hub = work.hub;
+  const int E = work.E, T = work.T;
+  EdgeList& edges = work.edges;
+  const SavedEnds& saved = work.saved;
+  SearchSpace& space = work.space;
   const EdgeIncidence& incidence = space.incidence;
   Pieces pieces;
   const NodeChar removed[] = {hub};
@@ -277,16 +299,13 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
   if (k == 2) return two_node_choice(t, tolerance);
   SeparationChoice choice;
   if (t.empty()) return choice;
-  NodeList list = nodes(t);
-  EdgeList& edges = scratch_edges();
-  const int E = transfor(t, edges);
-  const NodeChar hub = hub_node(list, edges, E);
-  list.erase_at(list.index_of(hub));
-  append_chain(edges, list);
-  const int T = static_cast<int>(edges.size());
-  const SavedEnds& saved = save_ends_into(edges, scratch_saved());
-  SearchSpace& space = scratch_space();
-  space.build(edges, T);
+  const WorkList work(t, true);
+  const NodeList& list = work.list;
+  const NodeChar hub = work.hub;
+  const int E = work.E, T = work.T;
+  EdgeList& edges = work.edges;
+  const SavedEnds& saved = work.saved;
+  SearchSpace& space = work.space;
   const EdgeIncidence& incidence = space.incidence;
   // The node that varies fastest in the enumeration; the others form the
   // prefix, whose pieces serve all its candidates.

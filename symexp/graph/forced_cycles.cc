@@ -74,7 +74,6 @@ class KeySet {
     for (std::uint16_t w : touched_) bits_[w] = 0;
     touched_.clear();
   }
-  bool empty() const { return touched_.empty(); }
 
  private:
   std::array<std::uint64_t, 1024> bits_{};
