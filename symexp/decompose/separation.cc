@@ -12,7 +12,9 @@
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/cut_nodes.h"
 #include "symexp/decompose/pieces.h"
+#include "symexp/decompose/plain_separation.h"
 #include "symexp/graph/element_table.h"
+#include "symexp/graph/shortcuts.h"
 
 namespace sym {
 
@@ -296,6 +298,7 @@ SeparationChoice two_node_choice(const Table& t, float tolerance) {
 }  // namespace
 
 SeparationChoice separation_at(const Table& t, int k, float tolerance) {
+  if (!shortcuts().search_counts) return plain_separation_at(t, k, tolerance);
   if (k == 2) return two_node_choice(t, tolerance);
   SeparationChoice choice;
   if (t.empty()) return choice;
@@ -420,6 +423,7 @@ bool loop_after_branch(const EdgeList& edges, const EdgeIncidence& incidence,
 // such nodes are searched.
 int one_node_search(const NodeList& list, EdgeList& edges, int E,
                     SearchSpace& space, const SavedEnds& saved) {
+  if (!shortcuts().cut_nodes) return plain_one_node_search(list, edges, E);
   const CutNodes cuts = cut_nodes(edges, space.incidence, list);
   for (int n = 0; n < list.size(); ++n) {
     const NodeChar v = list[n];
@@ -463,7 +467,7 @@ void bisec1(Table& t, std::int16_t& stop) {
 }
 
 void bisec2(Table& t, std::int16_t& stop, float tolerance) {
-  const SeparationChoice choice = two_node_choice(t, tolerance);
+  const SeparationChoice choice = separation_at(t, 2, tolerance);
   stop = choice.found ? 1 : 0;
   if (!choice.found) return;
   std::fputs(" . ", stdout);

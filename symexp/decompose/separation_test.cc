@@ -13,6 +13,7 @@
 #include "symexp/decompose/brute_force.h"
 #include "symexp/decompose/candidates.h"
 #include "symexp/decompose/connectivity.h"
+#include "symexp/decompose/plain_separation.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/driver/settings.h"
@@ -184,89 +185,6 @@ TEST_F(Separation, WrittenExpressionHasTheValueOfTheTable) {
 }
 
 
-// The choice of bisec3 to bisec5 as it reads with every measuring search
-// run and the tests made over the whole list.
-SeparationChoice searched_choice(const Table& t, int k, float tolerance) {
-  SeparationChoice c;
-  if (t.empty()) return c;
-  NodeList list = nodes(t);
-  EdgeList edges;
-  const int E = transfor(t, edges);
-  const NodeChar hub = hub_node(list, edges, E);
-  list.erase_at(list.index_of(hub));
-  append_chain(edges, list);
-  const int T = static_cast<int>(edges.size());
-  const SavedEnds saved = save_ends(edges);
-  auto search = [&](std::span<const NodeChar> seps, int from) {
-    std::vector<NodeChar> stops{seps[from]};
-    for (int i = 0; i < k; ++i)
-      if (i != from) stops.push_back(seps[i]);
-    restore_ends(edges, saved);
-    int reached = 0;
-    bond(T, edges, seps[from], stops, reached);
-    return reached;
-  };
-  float best = 1.0f;
-  for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
-    int from = 0, smallest = 0;
-    for (int s = 0; s < k; ++s) {
-      const int d = std::abs(E - 2 * search(seps, s));
-      if (s == 0 || d < smallest) {
-        smallest = d;
-        from = s;
-      }
-    }
-    int reached = search(seps, from);
-    if (indep(E, edges, saved, seps, reached) == 1) {
-      const float share = share_of(reached, E);
-      if (in_closed_window(share, tolerance) && touches_both_parts(E, edges, saved, seps) &&
-          deviation(share) < best) {
-        best = deviation(share);
-        std::copy(seps.begin(), seps.end(), c.separators.begin());
-        c.edges = edges;
-        c.found = true;
-      }
-    }
-    restore_ends(edges, saved);
-  });
-  c.E = E;
-  return c;
-}
-
-// The choice of bisec2 as it reads with the search run for every candidate.
-SeparationChoice searched_two_node_choice(const Table& t, float tolerance) {
-  SeparationChoice c;
-  if (t.empty()) return c;
-  const NodeList list = nodes(t);
-  EdgeList edges;
-  const int E = transfor(t, edges);
-  const NodeChar hub = hub_node(list, edges, E);
-  append_chain(edges, list);
-  const int T = static_cast<int>(edges.size());
-  const SavedEnds saved = save_ends(edges);
-  float best = 1.0f;
-  for (NodeChar w : list) {
-    if (w == hub) continue;
-    restore_ends(edges, saved);
-    int reached = 0;
-    bond2(T, edges, hub, hub, w, reached);
-    if (reached == T || reached == 1) continue;
-    if (indep2(T, edges, saved, hub, w, reached) == 0) continue;
-    if (reached == T - 1) continue;
-    const float share = share_of(reached, T);
-    const NodeChar seps[] = {hub, w};
-    if (!in_open_window(share, tolerance) || !touches_both_parts(T, edges, saved, seps) ||
-        !(deviation(share) < best))
-      continue;
-    best = deviation(share);
-    c.separators = {hub, w};
-    c.edges = edges;
-    c.found = true;
-  }
-  c.E = E;
-  return c;
-}
-
 std::string marks_of(const EdgeList& edges) {
   std::string m;
   for (const Edge& e : edges) m += is_marked(e) ? '1' : '0';
@@ -276,7 +194,7 @@ std::string marks_of(const EdgeList& edges) {
 // Random tables as the expansion meets them (parts joined at a few nodes,
 // sometimes bridged), and random tables on few nodes with loops, chain-like
 // paths and parallel edges: the same choice at two to five nodes as with
-// every search run.
+// every search run (the searches without their shortcuts).
 TEST_F(Separation, ChoiceAtTwoToFiveNodesAsWithEverySearchRun) {
   std::mt19937 rng(41);
   const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
@@ -297,8 +215,7 @@ TEST_F(Separation, ChoiceAtTwoToFiveNodesAsWithEverySearchRun) {
     }
     const int k = 2 + static_cast<int>(rng() % 4);
     const float tolerance = tolerances[rng() % 4];
-    const SeparationChoice want =
-        k == 2 ? searched_two_node_choice(t, tolerance) : searched_choice(t, k, tolerance);
+    const SeparationChoice want = plain_separation_at(t, k, tolerance);
     const SeparationChoice got = separation_at(t, k, tolerance);
     SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(k));
     ASSERT_EQ(got.found, want.found);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "symexp/graph/shortcuts.h"
+
 namespace sym::outs {
 
 std::string buf;
@@ -73,7 +75,10 @@ void write_bytes(const char* p, std::size_t n) {
   std::memcpy(win.bytes.data() + win.pos, p, over);
   win.bytes.append(p + over, n - over);
   win.pos += n;
-  if (win.bytes.size() > capacity && win.pos > keep) write_out(win.pos - keep);
+  // Without the window every byte goes to the file at once.
+  const bool window = shortcuts().stream_window;
+  const std::size_t kept = window ? keep : 0;
+  if (win.bytes.size() > (window ? capacity : 0) && win.pos > kept) write_out(win.pos - kept);
 }
 
 void write_line(std::size_t p) {

@@ -12,6 +12,7 @@
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
 #include "symexp/graph/node_reduction.h"
+#include "symexp/graph/shortcuts.h"
 #include "symexp/graph/simplify.h"
 
 namespace sym {
@@ -42,7 +43,7 @@ std::int16_t reduce(Table& t, Contraction& k) {
   return maxsou(t, k) || degener(t, k) || nodred(t, k);
 }
 
-// What the expansion knows of a table that simply has just left settled
+// What the expansion knows of a table that `simply` has just left settled
 // (a second pass would change nothing): its node count, and whether the
 // node reductions were tried on it and found nothing. A failed reduction
 // or ideal search leaves the table as it was.
@@ -50,6 +51,16 @@ struct Settled {
   int nodes = -1;  // -1: not settled
   bool irreducible = false;
 };
+
+// What is handed on of a table that the last pass left settled or not,
+// as far as the shortcuts in force let it be used. The node reductions are
+// known to fail only on a table that no pass changes before they would run
+// again: a pass that forces an element can give them new work.
+Settled known_of(bool settled, int nodes, bool irreducible) {
+  const Shortcuts& use = shortcuts();
+  if (!settled || !use.settled_tables) return {};
+  return {nodes, irreducible && use.irreducible_remainders};
+}
 
 void expand(Table& t, Settled known);
 
@@ -146,7 +157,7 @@ void expand(Table& t, Settled known) {
   Run run;
   Contraction k;
 
-  if (!(settled && known.irreducible) && reduce(t, k)) {
+  if (!known.irreducible && reduce(t, k)) {
     do {
       take(run, k);
       if (t.empty()) return bare_product(run);
@@ -161,7 +172,7 @@ void expand(Table& t, Settled known) {
       }
       node_count = now;
     } while (reduce(t, k));
-    return prefix_and_remainder(run, t, node_count, {settled ? node_count : -1, true});
+    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, true));
   }
 
   // No reduction changed the table: node_count still counts its nodes.
@@ -175,7 +186,7 @@ void expand(Table& t, Settled known) {
       simply(t, zero, settled, node_count);
       if (zero) return;
     } while (ideal(t, k));
-    return prefix_and_remainder(run, t, node_count, {settled ? node_count : -1, false});
+    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, false));
   }
 
   pivot(t, node_count);
