@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "symexp/decompose/brute_force.h"
+#include "symexp/testing/tables.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
 namespace {
 
-using testing::element;
+using testing::el;
 
 std::vector<std::string> separator_lists(const NodeList& reduced,
                                          NodeChar hub, int k) {
@@ -34,7 +34,7 @@ std::string chain(const NodeList& list) {
 }
 
 TEST(Candidates, OrderForNodeList10234) {
-  Table t{element("1020", "a"), element("3040", "b")};
+  Table t{el("1020", 1, "a"), el("3040", 1, "b")};
   NodeList list = nodes(t);
   EdgeList edges;
   const int E = transfor(t, edges);
@@ -51,7 +51,7 @@ TEST(Candidates, OrderForNodeList10234) {
 }
 
 TEST(Candidates, NoneWithTooFewNodesBesideTheHub) {
-  Table t{element("1020", "a")};
+  Table t{el("1020", 1, "a")};
   NodeList list = nodes(t);
   list.erase_at(list.index_of('0'));
   EXPECT_EQ(separator_lists(list, '0', 3).size(), 1u);
@@ -61,7 +61,7 @@ TEST(Candidates, NoneWithTooFewNodesBesideTheHub) {
 
 TEST(Candidates, HubIsFirstNodeOfGreatestDegreeLoopsCountingOnce) {
   // Node 2 has the edges (2,3) and (2,4); node 5 a loop and (5,6).
-  Table t{element("2324", "a"), element("5556", "b")};
+  Table t{el("2324", 1, "a"), el("5556", 1, "b")};
   const NodeList list = nodes(t);
   EdgeList edges;
   const int E = transfor(t, edges);
@@ -101,7 +101,7 @@ TEST(Window, DeviationIsRoundedToFloat) {
 }
 
 TEST(Touch, EverySeparatorEndsEdgesOfBothParts) {
-  Table t{element("1314", "a"), element("2324", "b"), element("1525", "c")};
+  Table t{el("1314", 1, "a"), el("2324", 1, "b"), el("1525", 1, "c")};
   EdgeList edges;
   const int E = transfor(t, edges);
   const SavedEnds saved = save_ends(edges);

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "symexp/decompose/brute_force.h"
+#include "symexp/testing/tables.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/driver/output_stream.h"
 
 namespace sym {
 namespace {
 
-using testing::element;
+using testing::el;
 using testing::table_value;
 using testing::random_split;
 using testing::SplitTable;
@@ -87,7 +87,7 @@ TEST(Combination, PartsCombineToTheValueOfTheTable) {
     if (k == 1) {
       combined = part_value(s, kReached, {}) * part_value(s, kRemaining, {});
     } else if (k == 2) {
-      const std::vector<Element> c{element("1212", "1", -1)};
+      const std::vector<Element> c{el("1212", -1, "1")};
       combined = part_value(s, kReached, c) * part_value(s, kRemaining, {}) +
                  part_value(s, kReached, {}) * part_value(s, kRemaining, c);
     } else {
@@ -129,7 +129,7 @@ TEST_F(FormText, OneSeparatorZeroFactorsWriteNothing) {
   } cases[] = {{{"1020", "3030"}}, {{"3030", "1020"}}};
   for (const auto& c : cases) {
     Table t;
-    for (const std::string& e : c.elements) t.push_back(element(e, "a" + e));
+    for (const std::string& e : c.elements) t.push_back(el(e, 1, "a" + e));
     const EdgeList edges = marked(t, 1);
     outs::buf = "x+";
     form1(4, edges, t);
@@ -139,8 +139,8 @@ TEST_F(FormText, OneSeparatorZeroFactorsWriteNothing) {
 }
 
 TEST_F(FormText, OneSeparatorProductBracketsOnlyLargerParts) {
-  Table t{element("1010", "a"), element("2030", "b"), element("3020", "c"),
-          element("2323", "d")};
+  Table t{el("1010", 1, "a"), el("2030", 1, "b"), el("3020", 1, "c"),
+          el("2323", 1, "d")};
   const EdgeList edges = marked(t, 1);
   form1(8, edges, t);
   EXPECT_EQ(outs::buf.substr(0, 3), "a*(");
@@ -152,7 +152,7 @@ TEST_F(FormText, TwoSeparatorsUnitFactorAfterBracketAndEmptySide) {
   // Nothing reached: the first term is the coupling element alone ("1")
   // times b; the "1*" behind the "(" goes again. The second term's reached
   // factor has no elements and is zero.
-  Table t{element("1212", "b")};
+  Table t{el("1212", 1, "b")};
   EdgeList edges;
   transfor(t, edges);
   outs::buf = "x*(";
@@ -165,8 +165,8 @@ TEST_F(FormText, TwoSeparatorsZeroFirstTermLeavesNoPlus) {
   // Reached: a forced element on (1,2); with the coupling element beside it
   // no tree holds both, so the first term is zero and the second is
   // written alone.
-  Table t{element("1212", "a", -1), element("1313", "b"),
-          element("2323", "c")};
+  Table t{el("1212", -1, "a"), el("1313", 1, "b"),
+          el("2323", 1, "c")};
   const EdgeList edges = marked(t, 1);
   form2(6, edges, '1', '2', t);
   ASSERT_FALSE(outs::buf.empty());

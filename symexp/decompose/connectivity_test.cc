@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/big_stack.h"
-#include "symexp/decompose/brute_force.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {
 
-using testing::element;
+using testing::el;
 
 // An edge list from "ab:t" words: ends a and b (node digits), tag t.
 EdgeList edge_list(const std::vector<std::string>& words) {
@@ -39,7 +39,7 @@ void set_marks(EdgeList& edges, const std::string& m) {
 }
 
 TEST(Transfor, WritesRowAndColumnEdgesTaggedByElement) {
-  Table t{element("1020", "a"), element("3405", "b")};
+  Table t{el("1020", 1, "a"), el("3405", 1, "b")};
   EdgeList edges(7);
   ASSERT_EQ(transfor(t, edges), 4);
   ASSERT_EQ(edges.size(), 4u);
@@ -251,7 +251,7 @@ TEST(Bond, DeepBranchRunsOnASmallStack) {
 }
 
 TEST(Indep1, AcceptsOnlyWholeElements) {
-  Table t{element("1020", "a"), element("3010", "b")};
+  Table t{el("1020", 1, "a"), el("3010", 1, "b")};
   EdgeList edges;
   transfor(t, edges);
   edges.push_back(Edge{'1', '2', 0});
@@ -294,7 +294,7 @@ TEST(Indep, MovesStrayDirectSeparatorEdgesOrRejects) {
   };
   for (const IndepCase& c : cases) {
     Table t;
-    for (const std::string& e : c.elements) t.push_back(element(e, "x"));
+    for (const std::string& e : c.elements) t.push_back(el(e, 1, "x"));
     EdgeList edges;
     transfor(t, edges);
     edges.push_back(Edge{'3', '4', 0});
@@ -334,7 +334,7 @@ TEST(Indep, TestsOfTheMarkedEdgesAgreeWithTheFullTests) {
     for (int n = 1 + static_cast<int>(rng() % 7); n > 0; --n) {
       std::string e;
       for (int i = 0; i < 4; ++i) e += static_cast<char>('0' + rng() % nodes);
-      t.push_back(element(e, "x"));
+      t.push_back(el(e, 1, "x"));
     }
     EdgeList edges;
     const int E = transfor(t, edges);
@@ -372,7 +372,7 @@ TEST(Indep, TestsOfTheMarkedEdgesAgreeWithTheFullTests) {
 
 TEST(Indep, ChainEdgesAreNeverMovedNorPartners) {
   // A chain edge between two separators, unmarked beside a reached part.
-  Table t{element("3040", "a")};
+  Table t{el("3040", 1, "a")};
   EdgeList edges;
   transfor(t, edges);
   edges.push_back(Edge{'1', '2', 0});

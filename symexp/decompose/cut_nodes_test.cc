@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "symexp/decompose/brute_force.h"
+#include "symexp/testing/tables.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/separation.h"
 #include "symexp/graph/element_table.h"
@@ -44,7 +44,7 @@ Table random_table(std::mt19937& rng) {
   for (int n = 1 + static_cast<int>(rng() % 8); n > 0; --n) {
     std::string e;
     for (int i = 0; i < 4; ++i) e += static_cast<char>('0' + rng() % nodes);
-    t.push_back(testing::element(e, "x"));
+    t.push_back(testing::el(e, 1, "x"));
   }
   return t;
 }

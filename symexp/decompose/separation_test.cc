@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "symexp/decompose/brute_force.h"
+#include "symexp/testing/tables.h"
 #include "symexp/decompose/candidates.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/plain_separation.h"
@@ -21,7 +21,7 @@
 namespace sym {
 namespace {
 
-using testing::element;
+using testing::el;
 using testing::expression_value;
 using testing::table_value;
 using testing::Values;
@@ -93,7 +93,7 @@ bool same_table(const Table& a, const Table& b) {
 TEST_F(Separation, OneNodeSplitsTwoDiagonalEntries) {
   // Node list 1, 0, 2: from node 1 every edge is reached; from node 0 the
   // edges of the first element only.
-  Table t{element("1010", "a1"), element("2020", "a2")};
+  Table t{el("1010", 1, "a1"), el("2020", 1, "a2")};
   std::int16_t stop = 0;
   EXPECT_EQ(run(1, t, stop, 0), " * ");
   EXPECT_EQ(stop, 1);
@@ -118,7 +118,7 @@ TEST_F(Separation, NoSeparationLeavesEverythingAlone) {
   };
   for (const auto& c : cases) {
     Table t;
-    for (const std::string& e : c.elements) t.push_back(element(e, "a" + e));
+    for (const std::string& e : c.elements) t.push_back(el(e, 1, "a" + e));
     const Table before = t;
     std::int16_t stop = 7;
     outs::buf = "x+";
@@ -143,7 +143,7 @@ TEST_F(Separation, WrittenExpressionHasTheValueOfTheTable) {
     testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
     if (rng() % 4 == 0) {
       // Join the parts by an element across them.
-      s.t.push_back(element("6868", "y"));
+      s.t.push_back(el("6868", 1, "y"));
       s.values["y"] = 0.75;
     }
     const int k = 2 + static_cast<int>(rng() % 4);
@@ -204,13 +204,13 @@ TEST_F(Separation, ChoiceAtTwoToFiveNodesAsWithEverySearchRun) {
     if (round % 2 == 0) {
       testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
       t = s.t;
-      if (rng() % 3 == 0) t.push_back(element("6868", "y"));
+      if (rng() % 3 == 0) t.push_back(el("6868", 1, "y"));
     } else {
       const int nodes = 3 + static_cast<int>(rng() % 6);
       for (int n = 1 + static_cast<int>(rng() % 12); n > 0; --n) {
         std::string e;
         for (int i = 0; i < 4; ++i) e += static_cast<char>('0' + rng() % nodes);
-        t.push_back(element(e, "x"));
+        t.push_back(el(e, 1, "x"));
       }
     }
     const int k = 2 + static_cast<int>(rng() % 4);

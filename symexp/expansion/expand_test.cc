@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "symexp/decompose/brute_force.h"
+#include "symexp/testing/oracle.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/driver/settings.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "symexp/graph/element_table.h"
-#include "symexp/graph/test_tables.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {

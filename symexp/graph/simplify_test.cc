@@ -8,7 +8,7 @@
 #include "platform/big_stack.h"
 
 #include "symexp/graph/element_table.h"
-#include "symexp/graph/test_tables.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {

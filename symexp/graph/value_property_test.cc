@@ -9,8 +9,8 @@
 #include "symexp/graph/ideal.h"
 #include "symexp/graph/node_reduction.h"
 #include "symexp/graph/simplify.h"
-#include "symexp/graph/test_tables.h"
-#include "symexp/graph/value_oracle.h"
+#include "symexp/testing/oracle.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {
@@ -45,7 +45,7 @@ TEST(ValueOracleTest, MatrixAsReadGivesItsDeterminant) {
         m[i][j] = static_cast<std::int64_t>(rng() % 19) - 9;
         present[i][j] = true;
         std::string name = "m" + std::to_string(i) + "_" + std::to_string(j);
-        values[name] = m[i][j];
+        values[name] = static_cast<double>(m[i][j]);
         table.push_back(el("0000", 1, name));
         table.back().row_a = NodeChar('1' + i);
         table.back().col_a = NodeChar('1' + j);
@@ -131,8 +131,8 @@ bool has_forced_loop(const Table& t) {
   return false;
 }
 
-std::int64_t signed_factor(const Contraction& k, const Values& v) {
-  std::int64_t f = name_value(k.name.str(), v);
+double signed_factor(const Contraction& k, const Values& v) {
+  double f = name_value(k.name.str(), v);
   return k.negate ? -f : f;
 }
 
@@ -141,7 +141,7 @@ TEST(ValuePropertyTest, SimplyKeepsTheValue) {
   for (const Sample& s : samples()) {
     Table t = s.table;
     NodeSet set = node_set_of(t);
-    std::int64_t before = table_value(t, set, s.values);
+    double before = table_value(t, set, s.values);
     std::int16_t zero = 7;
     simply(t, zero);
     if (zero) {
@@ -165,7 +165,7 @@ TEST(ValuePropertyTest, IdealAndTightenTakeAForcedFactor) {
   for (const Sample& s : samples()) {
     Table t = s.table;
     NodeSet set = node_set_of(t);
-    std::int64_t before = table_value(t, set, s.values);
+    double before = table_value(t, set, s.values);
     if (has_forced_loop(t)) continue;
     Contraction k;
     if (!ideal(t, k)) continue;
@@ -200,7 +200,7 @@ int check_reduction(Reduction op) {
   for (const Sample& s : simplified_samples()) {
     Table t = s.table;
     NodeSet set = node_set_of(t);
-    std::int64_t before = table_value(t, set, s.values);
+    double before = table_value(t, set, s.values);
     Contraction k;
     if (!op(t, k)) continue;
     ++fired;

@@ -1,7 +1,8 @@
-#include "symexp/graph/test_tables.h"
+#include "symexp/testing/tables.h"
 
 #include <algorithm>
 
+#include "symexp/decompose/connectivity.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
 #include "symexp/graph/node_reduction.h"
@@ -9,7 +10,7 @@
 
 namespace sym::testing {
 
-Element el(const char* edges, int weight, std::string name) {
+Element el(std::string_view edges, int weight, std::string name) {
   Element e;
   e.row_a = static_cast<NodeChar>(edges[0]);
   e.row_b = static_cast<NodeChar>(edges[1]);
@@ -49,7 +50,7 @@ bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 void name_element(Rng& rng, Sample& s, Element& e) {
   auto fresh = [&] {
     std::string n = "a" + std::to_string(s.values.size());
-    std::int64_t v = pick(rng, 1, 20) * (chance(rng, 0.5) ? 1 : -1);
+    const int v = pick(rng, 1, 20) * (chance(rng, 0.5) ? 1 : -1);
     s.values[n] = v;
     return n;
   };
@@ -146,6 +147,37 @@ std::vector<Sample> random_samples(unsigned seed, int count) {
     }
   }
   return out;
+}
+
+SplitTable random_split(std::mt19937& rng, int k) {
+  SplitTable s;
+  for (int i = 0; i < k; ++i) s.seps.push_back(static_cast<NodeChar>('1' + i));
+  std::vector<bool> in_a;
+  for (int part = 0; part < 2; ++part) {
+    std::string own = part == 0 ? "67" : "89";
+    own.resize(1 + rng() % 2);
+    const std::string pool = std::string(s.seps.begin(), s.seps.end()) + own;
+    // Enough elements for trees through the part, with one edge at every
+    // separator and every own node.
+    const int count = static_cast<int>(pool.size()) + 1 + static_cast<int>(rng() % 2);
+    for (int i = 0; i < count; ++i) {
+      auto pick = [&] { return pool[rng() % pool.size()]; };
+      const std::size_t n = pool.size();
+      std::string e{pool[i % n], pick(), pool[(i + 1) % n], pick()};
+      if (e[0] == e[1]) e[1] = pool[(i + 1) % n];
+      if (e[2] == e[3]) e[3] = pool[(i + 2) % n];
+      if (rng() % 2) std::swap(e[0], e[1]);
+      if (rng() % 2) std::swap(e[2], e[3]);
+      const std::string name = "x" + std::to_string(s.t.size());
+      s.t.push_back(el(e, rng() % 9 == 0 ? -1 : 1, name));
+      s.values[name] = 0.5 + (rng() % 1000) / 1000.0;
+      in_a.push_back(part == 0);
+    }
+  }
+  const int E = transfor(s.t, s.edges);
+  for (int i = 0; i < E; ++i)
+    if (in_a[i / 2]) s.edges[i].end_a = kVisited;
+  return s;
 }
 
 }  // namespace sym::testing
