@@ -92,7 +92,8 @@ TEST(CutNodes, OneNodeSeparatorAsSearchingEveryNode) {
       }
       restore_ends(edges, saved);
     }
-    ASSERT_EQ(one_node_separator(t), want) << round;
+    const SeparationChoice got = one_node_separation(t);
+    ASSERT_EQ(got.found ? got.separators[0] : NodeChar{0}, want) << round;
     found += want != 0;
   }
   EXPECT_GT(found, 150);

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "symexp/decompose/candidates.h"
-#include "symexp/decompose/combination.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/cut_nodes.h"
 #include "symexp/decompose/pieces.h"
@@ -384,19 +382,6 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance) {
 
 namespace {
 
-// Separation at three to five nodes: the hub node and every choice of k-1
-// other nodes; the candidate closest to an even split of the element edges
-// within the window wins, the first in enumeration order among equals.
-void bisec_k(Table& t, std::int16_t& stop, float tolerance, int k,
-             const char* progress) {
-  SeparationChoice choice = separation_at(t, k, tolerance);
-  stop = choice.found ? 1 : 0;
-  if (!choice.found) return;
-  std::fputs(progress, stdout);
-  form(choice.E, choice.edges,
-       std::span<const NodeChar>(choice.separators.data(), k), t);
-}
-
 // Whether a loop at v comes after v's first edge to another node: the
 // search from v returns after that edge's branch and leaves the loop out.
 bool loop_after_branch(const EdgeList& edges, const EdgeIncidence& incidence,
@@ -441,49 +426,19 @@ int one_node_search(const NodeList& list, EdgeList& edges, int E,
 
 }  // namespace
 
-NodeChar one_node_separator(const Table& t) {
+SeparationChoice one_node_separation(const Table& t) {
+  SeparationChoice choice;
   const NodeList list = nodes(t);
-  EdgeList edges;
-  const int E = transfor(t, edges);
-  const SavedEnds saved = save_ends(edges);
+  const int E = transfor(t, choice.edges);
+  const SavedEnds saved = save_ends(choice.edges);
   SearchSpace& space = scratch_space();
-  space.build(edges, E);
-  const int n = one_node_search(list, edges, E, space, saved);
-  return n < 0 ? 0 : list[n];
+  space.build(choice.edges, E);
+  const int n = one_node_search(list, choice.edges, E, space, saved);
+  if (n < 0) return SeparationChoice{};
+  choice.found = true;
+  choice.separators[0] = list[n];
+  choice.E = E;
+  return choice;
 }
 
-void bisec1(Table& t, std::int16_t& stop) {
-  stop = 0;
-  const NodeList list = nodes(t);
-  EdgeList edges;
-  const int E = transfor(t, edges);
-  const SavedEnds saved = save_ends(edges);
-  SearchSpace& space = scratch_space();
-  space.build(edges, E);
-  if (one_node_search(list, edges, E, space, saved) < 0) return;
-  std::fputs(" * ", stdout);
-  stop = 1;
-  form1(E, edges, t);
-}
-
-void bisec2(Table& t, std::int16_t& stop, float tolerance) {
-  const SeparationChoice choice = separation_at(t, 2, tolerance);
-  stop = choice.found ? 1 : 0;
-  if (!choice.found) return;
-  std::fputs(" . ", stdout);
-  form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
-        choice.separators[1], t);
-}
-
-void bisec3(Table& t, std::int16_t& stop, float tolerance) {
-  bisec_k(t, stop, tolerance, 3, " ' ");
-}
-
-void bisec4(Table& t, std::int16_t& stop, float tolerance) {
-  bisec_k(t, stop, tolerance, 4, " : ");
-}
-
-void bisec5(Table& t, std::int16_t& stop, float tolerance) {
-  bisec_k(t, stop, tolerance, 5, " ^ ");
-}
 }  // namespace sym

@@ -1,42 +1,34 @@
-// Separation of a table at one to five nodes into two parts whose
-// determinants combine into the table's determinant.
+// The searches for a separation of a table at one to five nodes into two
+// parts whose determinants combine into the table's determinant: the
+// searching half of `bisec1` to `bisec5`. They only search and return what
+// they found; the expansion combines the parts and writes them.
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 #include "symexp/graph/element.h"
 
 namespace sym {
 
-// Each sets stop to 1 when it found a separation, printed its progress mark
-// and wrote the complete expansion of the table (consuming the table's
-// elements; nothing is written when the determinant is zero); otherwise
-// stop is 0, nothing is printed or written and the table is unchanged.
-//
-// bisec1 takes the first node whose marking search leaves some edge
-// unreached and splits no element (mark " * "). bisec2 to bisec5 use the
-// node of greatest degree as one separator, try every choice of the others
-// and keep the candidate whose parts are closest to an even split, within
-// one half plus or minus the tolerance (marks " . ", " ' ", " : ", " ^ ").
-void bisec1(Table& t, std::int16_t& stop);
-
-// The candidate that bisec2 to bisec5 (k separators) choose: found, the
-// separator list, and the work edge list with its marking (E element
-// edges, then the chain edges).
+// A separation found: its separators (the first k entries) and the work
+// edge list with the marking of the reached part (E element edges, then the
+// chain edges of the searches at two to five nodes). found is false, and
+// the rest empty, when there is none.
 struct SeparationChoice {
   bool found = false;
   std::array<NodeChar, 5> separators{};
   EdgeList edges;
   int E = 0;
 };
-SeparationChoice separation_at(const Table& t, int k, float tolerance);
 
-// The node at which bisec1 separates the table, 0 when it does not.
-NodeChar one_node_separator(const Table& t);
-void bisec2(Table& t, std::int16_t& stop, float tolerance);
-void bisec3(Table& t, std::int16_t& stop, float tolerance);
-void bisec4(Table& t, std::int16_t& stop, float tolerance);
-void bisec5(Table& t, std::int16_t& stop, float tolerance);
+// The search of `bisec1`: the first node of the node list whose marking
+// search leaves some edge unreached and splits no element.
+SeparationChoice one_node_separation(const Table& t);
+
+// The search of `bisec2` to `bisec5` (k separators): the node of greatest
+// degree as one separator, every choice of the others tried, and the
+// candidate kept whose parts are closest to an even split, within one half
+// plus or minus the tolerance.
+SeparationChoice separation_at(const Table& t, int k, float tolerance);
 
 }  // namespace sym

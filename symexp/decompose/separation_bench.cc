@@ -50,7 +50,7 @@ BENCHMARK(BM_MarkingSearch)->Arg(4)->Arg(6);
 
 void BM_OneNodeSearch(benchmark::State& state) {
   const Table t = grid(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(one_node_separator(t));
+  for (auto _ : state) benchmark::DoNotOptimize(one_node_separation(t).found);
 }
 BENCHMARK(BM_OneNodeSearch)->Arg(4)->Arg(6);
 

@@ -5,9 +5,9 @@
 
 #include "platform/big_stack.h"
 #include "platform/fatal.h"
-#include "symexp/decompose/separation.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/driver/settings.h"
+#include "symexp/expansion/combination.h"
 #include "symexp/expansion/term_emission.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
@@ -97,13 +97,11 @@ void bare_product(Run& run) {
 
 // Tries the splits at one to five nodes; true when one wrote the result.
 bool decompose(Table& t, int node_count) {
-  std::int16_t stop = 0;
-  bisec1(t, stop);
-  if (stop) return true;
+  if (bisec1(t)) return true;
   struct Split {
     std::int16_t threshold;
     float tolerance;
-    void (*bisec)(Table&, std::int16_t&, float);
+    bool (*bisec)(Table&, float);
   };
   const Split splits[] = {
       {settings::flag_fsn, settings::range2, bisec2},
@@ -113,8 +111,7 @@ bool decompose(Table& t, int node_count) {
   };
   for (const Split& s : splits) {
     if (s.threshold == 0 || s.threshold >= node_count) continue;
-    s.bisec(t, stop, s.tolerance);
-    if (stop) return true;
+    if (s.bisec(t, s.tolerance)) return true;
   }
   return false;
 }

@@ -1,4 +1,4 @@
-#include "symexp/decompose/combination.h"
+#include "symexp/expansion/combination.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "symexp/testing/tables.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/driver/output_stream.h"
+#include "symexp/driver/settings.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {
 
 using testing::el;
+using testing::expression_value;
 using testing::table_value;
 using testing::random_split;
 using testing::SplitTable;
@@ -173,6 +175,158 @@ TEST_F(FormText, TwoSeparatorsZeroFirstTermLeavesNoPlus) {
   EXPECT_EQ(outs::buf.substr(0, 2), "a*");
   EXPECT_TRUE(t.empty());
 }
+
+// The splits: a search, its mark, and the combination written.
+using SplitAt = bool (*)(Table&, float);
+
+bool split(int k, Table& t, float tolerance) {
+  const SplitAt splits[] = {bisec2, bisec3, bisec4, bisec5};
+  return k == 1 ? bisec1(t) : splits[k - 2](t, tolerance);
+}
+
+const char* const kMarks[] = {"", " * ", " . ", " ' ", " : ", " ^ "};
+
+class Split : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = std::tmpfile();
+    outs::reset(file_);
+    settings::clear();
+  }
+  void TearDown() override {
+    settings::clear();
+    std::fclose(file_);
+  }
+
+  // Runs the split at k separators; returns what it printed.
+  std::string run(int k, Table& t, bool& found, float tolerance) {
+    ::testing::internal::CaptureStdout();
+    found = split(k, t, tolerance);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  // The expression text produced so far: the lines in the file (up to the
+  // write position) and the buffer.
+  std::string text() {
+    outs::flush();
+    const long end = std::ftell(file_);
+    std::string lines(static_cast<std::size_t>(end), ' ');
+    std::rewind(file_);
+    const std::size_t got = std::fread(lines.data(), 1, lines.size(), file_);
+    std::string out;
+    for (std::size_t i = 0; i < got; i += 72)
+      out += lines.substr(i, lines.find(' ', i) - i);
+    std::fseek(file_, end, SEEK_SET);
+    return out + outs::buf;
+  }
+
+  std::FILE* file_ = nullptr;
+};
+
+bool same_table(const Table& a, const Table& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].row_a != b[i].row_a || a[i].row_b != b[i].row_b ||
+        a[i].col_a != b[i].col_a || a[i].col_b != b[i].col_b ||
+        a[i].weight != b[i].weight || a[i].name != b[i].name)
+      return false;
+  return true;
+}
+
+TEST_F(Split, OneNodeSplitsTwoDiagonalEntries) {
+  // Node list 1, 0, 2: from node 1 every edge is reached; from node 0 the
+  // edges of the first element only.
+  Table t{el("1010", 1, "a1"), el("2020", 1, "a2")};
+  bool found = false;
+  EXPECT_EQ(run(1, t, found, 0), " * ");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(text(), "a1*a2");
+  EXPECT_TRUE(t.empty());
+}
+
+TEST_F(Split, NoSeparationLeavesEverythingAlone) {
+  const struct {
+    const char* what;
+    int k;
+    float tolerance;
+    std::vector<std::string> elements;
+  } cases[] = {
+      // Node 0 cuts the union graph, but every marking splits an element.
+      {"full two by two", 1, 0, {"1010", "1020", "2010", "2020"}},
+      // Row 1 holds two entries: the entry (1,1) is not alone.
+      {"diagonal entry not alone", 1, 0, {"1010", "1030", "2020", "3030", "3020"}},
+      {"open window at tolerance 0", 2, 0, {"1212", "1313", "2323", "2424", "3434"}},
+      {"too few nodes beside the hub", 4, 0.5f, {"1010", "2020"}},
+      {"too few nodes beside the hub", 5, 0.5f, {"1020", "2030", "3010"}},
+  };
+  for (const auto& c : cases) {
+    Table t;
+    for (const std::string& e : c.elements) t.push_back(el(e, 1, "a" + e));
+    const Table before = t;
+    bool found = true;
+    outs::buf = "x+";
+    EXPECT_EQ(run(c.k, t, found, c.tolerance), "") << c.what;
+    EXPECT_FALSE(found) << c.what;
+    EXPECT_EQ(outs::buf, "x+") << c.what;
+    EXPECT_TRUE(same_table(t, before)) << c.what;
+  }
+}
+
+// Random tables, separable at one to five nodes or not at all, searched as
+// the expansion does: at one node first, then, if that fails, at k nodes,
+// with random tolerances and random settings for the expansion of the
+// parts. A search either finds nothing and changes nothing, or prints its
+// mark and writes an expression whose value is the value of the table,
+// summed over its common spanning trees.
+TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
+  std::mt19937 rng(5);
+  const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
+  int splits[6] = {};
+  for (int round = 0; round < 1500; ++round) {
+    testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
+    if (rng() % 4 == 0) {
+      // Join the parts by an element across them.
+      s.t.push_back(el("6868", 1, "y"));
+      s.values["y"] = 0.75;
+    }
+    const int k = 2 + static_cast<int>(rng() % 4);
+    const float tolerance = tolerances[rng() % 4];
+    settings::flag_fsn = static_cast<std::int16_t>(rng() % 2 ? 3 : 0);
+    settings::flag_fi3 = static_cast<std::int16_t>(rng() % 2 ? 4 : 0);
+    settings::range2 = settings::range3 = 0.5f;
+
+    outs::reset(file_);
+    std::rewind(file_);
+    const Table before = s.t;
+    bool found = false;
+    std::string printed = run(1, s.t, found, 0);
+    int by = 1;
+    if (!found) {
+      printed = run(k, s.t, found, tolerance);
+      by = k;
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(by));
+    if (!found) {
+      EXPECT_EQ(printed, "");
+      EXPECT_EQ(text(), "");
+      EXPECT_TRUE(same_table(s.t, before));
+      continue;
+    }
+    ++splits[by];
+    EXPECT_NE(by == 2 ? tolerance : 1.0f, 0.0f);  // the open window is empty
+    EXPECT_EQ(printed.substr(0, 3), kMarks[by]);
+    EXPECT_TRUE(s.t.empty());
+    const double want = table_value(before, s.values);
+    const double got = expression_value(text(), s.values);
+    std::string dump;
+    for (const Element& e : before)
+      dump += ends(e) + ":" + e.name + ":" + std::to_string(e.weight) + " ";
+    EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)))
+        << text() << "\n" << dump << " tolerance " << tolerance;
+  }
+  for (int k = 1; k <= 5; ++k) EXPECT_GT(splits[k], 30) << k;
+}
+
 
 }  // namespace
 }  // namespace sym

@@ -1,12 +1,14 @@
-#include "symexp/decompose/combination.h"
+#include "symexp/expansion/combination.h"
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "symexp/decompose/connectivity.h"
+#include "symexp/decompose/separation.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/expansion/expand.h"
 #include "symexp/graph/element_table.h"
@@ -170,5 +172,40 @@ void form(int E, const EdgeList& edges, std::span<const NodeChar> separators,
   }
   t.clear();
 }
+
+bool bisec1(Table& t) {
+  const SeparationChoice choice = one_node_separation(t);
+  if (!choice.found) return false;
+  std::fputs(" * ", stdout);
+  form1(choice.E, choice.edges, t);
+  return true;
+}
+
+bool bisec2(Table& t, float tolerance) {
+  const SeparationChoice choice = separation_at(t, 2, tolerance);
+  if (!choice.found) return false;
+  std::fputs(" . ", stdout);
+  form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
+        choice.separators[1], t);
+  return true;
+}
+
+namespace {
+
+// The splits at three to five nodes, the last separator being the
+// reference node of the combination.
+bool bisec_k(Table& t, float tolerance, int k, const char* progress) {
+  const SeparationChoice choice = separation_at(t, k, tolerance);
+  if (!choice.found) return false;
+  std::fputs(progress, stdout);
+  form(choice.E, choice.edges, std::span<const NodeChar>(choice.separators.data(), k), t);
+  return true;
+}
+
+}  // namespace
+
+bool bisec3(Table& t, float tolerance) { return bisec_k(t, tolerance, 3, " ' "); }
+bool bisec4(Table& t, float tolerance) { return bisec_k(t, tolerance, 4, " : "); }
+bool bisec5(Table& t, float tolerance) { return bisec_k(t, tolerance, 5, " ^ "); }
 
 }  // namespace sym

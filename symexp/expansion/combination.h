@@ -1,4 +1,6 @@
-// Writing the determinant of a separated table: sub-tables of the two parts
+// Writing the determinant of a separated table: the splits `bisec1` to
+// `bisec5`, which take the separation that the searches of
+// decompose/separation.h find and write sub-tables of the two parts
 // (completed by forced coupling elements named "1" that stand for the
 // separators), each expanded by the recursive expansion, joined by "(", ")",
 // "*" and "+" in the expression stream.
@@ -11,6 +13,18 @@
 #include "symexp/graph/element.h"
 
 namespace sym {
+
+// Each returns true when its search found a separation; it has then printed
+// its progress mark and written the complete expansion of the table
+// (consuming the table's elements; nothing is written when the determinant
+// is zero). Otherwise nothing is printed or written and the table is
+// unchanged. The marks: " * " for one node, " . ", " ' ", " : ", " ^ " for
+// two to five.
+bool bisec1(Table& t);
+bool bisec2(Table& t, float tolerance);
+bool bisec3(Table& t, float tolerance);
+bool bisec4(Table& t, float tolerance);
+bool bisec5(Table& t, float tolerance);
 
 // The part of an edge list a marking selects: the reached edges (end_a
 // holds kVisited) or the remaining ones.
