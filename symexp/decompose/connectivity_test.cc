@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/big_stack.h"
+#include "symexp/testing/reference_forms.h"
 #include "symexp/testing/tables.h"
 
 namespace sym {
@@ -55,45 +56,6 @@ TEST(Transfor, WritesRowAndColumnEdgesTaggedByElement) {
   EXPECT_TRUE(edges.empty());
 }
 
-// What a search from stops[0] marks, found independently: the edges at the
-// start node that lead to stop nodes and come before the first edge leading
-// elsewhere, and every edge with an end in the region reached through that
-// edge without passing a stop node.
-std::string oracle_marks(const EdgeList& edges, const std::string& stops) {
-  const NodeChar start = stops[0];
-  auto is_stop = [&](NodeChar x) { return stops.find(x) != std::string::npos; };
-  std::string m(edges.size(), '0');
-  std::size_t first = edges.size();
-  for (std::size_t i = 0; i < edges.size() && first == edges.size(); ++i) {
-    const Edge& e = edges[i];
-    if (e.end_a != start && e.end_b != start) continue;
-    const NodeChar far = e.end_a == start ? e.end_b : e.end_a;
-    if (is_stop(far))
-      m[i] = '1';
-    else
-      first = i;
-  }
-  if (first == edges.size()) return m;
-  const Edge& f = edges[first];
-  std::string region(1, f.end_a == start ? f.end_b : f.end_a);
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const Edge& e : edges) {
-      for (auto [x, y] : {std::pair{e.end_a, e.end_b}, {e.end_b, e.end_a}})
-        if (region.find(x) != std::string::npos && !is_stop(y) &&
-            region.find(y) == std::string::npos) {
-          region += static_cast<char>(y);
-          grew = true;
-        }
-    }
-  }
-  for (std::size_t i = 0; i < edges.size(); ++i)
-    if (region.find(edges[i].end_a) != std::string::npos ||
-        region.find(edges[i].end_b) != std::string::npos)
-      m[i] = '1';
-  return m;
-}
-
 // Random edge lists on six nodes, chain edges (tag 0) among them, and
 // random stop sets of one to five nodes.
 TEST(Bond, MarksWhatTheRegionOracleMarks) {
@@ -108,7 +70,7 @@ TEST(Bond, MarksWhatTheRegionOracleMarks) {
     std::string all = "012345";
     std::shuffle(all.begin(), all.end(), rng);
     const std::string stops = all.substr(0, 1 + rng() % 5);
-    const std::string want = oracle_marks(edges, stops);
+    const std::string want = testing::region_marks(edges, stops);
     const int want_all = static_cast<int>(std::count(want.begin(), want.end(), '1'));
     int want_elements = 0;
     for (int i = 0; i < T; ++i) want_elements += want[i] == '1' && edges[i].tag != 0;
@@ -148,34 +110,6 @@ TEST(Bond, MarksWhatTheRegionOracleMarks) {
   }
 }
 
-// The search as the plain recursion that scans the whole list at every
-// level, early ends included, to compare the marks and counts with.
-bool scan_search(int T, EdgeList& edges, NodeChar v, const std::string& stops,
-                 int& count) {
-  auto is_stop = [&](NodeChar x) { return stops.find(x) != std::string::npos; };
-  for (int i = 0; i < T; ++i) {
-    if (stops.size() == 1 && count == T) return true;
-    if (stops.size() == 2 && count > T - 2) {
-      count = T;
-      return true;
-    }
-    Edge& e = edges[i];
-    NodeChar far;
-    if (e.end_a == v)
-      far = e.end_b;
-    else if (!is_marked(e) && e.end_b == v)
-      far = e.end_a;
-    else
-      continue;
-    e.end_a = kVisited;
-    if (stops.size() <= 2 || e.tag != 0) ++count;
-    if (is_stop(far)) continue;
-    if (scan_search(T, edges, far, stops, count)) return true;
-    if (v == NodeChar(stops[0])) return false;
-  }
-  return false;
-}
-
 // Dense random lists on few nodes, so that branches meet again, loops and
 // early ends are common; the searches share one space per list, as the
 // separation searches do, restoring the list in between.
@@ -197,8 +131,7 @@ TEST(Bond, MarksAndCountsAsTheScanningRecursion) {
       std::shuffle(all.begin(), all.begin() + nodes, rng);
       const std::string stops = all.substr(0, 1 + rng() % std::min(5, nodes));
       EdgeList want = edges;
-      int want_count = 0;
-      scan_search(T, want, stops[0], stops, want_count);
+      const int want_count = testing::scanning_bond(T, want, stops[0], stops);
       int count = 0;
       std::vector<NodeChar> s(stops.begin(), stops.end());
       bond(T, edges, space, s[0], s, count);

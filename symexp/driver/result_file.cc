@@ -21,22 +21,22 @@ bool loses_a_node(const Table& master, const Table& numerator) {
   return false;
 }
 
-void determinant_section(const MatrixDescription& m) {
+void determinant_section(const MatrixDescription& m, Expansion& x) {
   outs::start_expression();
   std::printf("\ndet");
   put("\r\ndet= \r\n");
   Table work = m.master;
-  gggf(work);
+  gggf(work, x);
   outs::finish_expression();
   put(";");
 }
 
-void numerator_section(const MatrixDescription& m, const UnknownEntry& u) {
+void numerator_section(const MatrixDescription& m, const UnknownEntry& u, Expansion& x) {
   outs::start_expression();
   std::printf("\n%s", u.name.c_str());
   put("\r\n" + u.name + "= \r\n(\r\n");
   Table work = numerator_table(m, u);
-  if (!loses_a_node(m.master, work)) gggf(work);
+  if (!loses_a_node(m.master, work)) gggf(work, x);
   outs::finish_expression();
   put("\r\n)/det\r\n;");
 }
@@ -59,8 +59,9 @@ Table numerator_table(const MatrixDescription& m, const UnknownEntry& u) {
 }
 
 void write_sections(const MatrixDescription& m) {
-  if (m.determinant || !m.unknowns.empty()) determinant_section(m);
-  for (const UnknownEntry& u : m.unknowns) numerator_section(m, u);
+  Expansion x;
+  if (m.determinant || !m.unknowns.empty()) determinant_section(m, x);
+  for (const UnknownEntry& u : m.unknowns) numerator_section(m, u, x);
 }
 
 void write_closing_blanks(std::FILE* out) {

@@ -33,7 +33,7 @@ Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a,
 // nodes. Returns false when the factor is zero; the caller then rolls back
 // whatever it wrote for the term, an opened bracket included.
 bool expand_factor(int T, const EdgeList& edges, const Table& t, int side,
-                   const std::vector<Element>& couplings) {
+                   const std::vector<Element>& couplings, Expansion& x) {
   const int m = fortest(T, edges, side) + static_cast<int>(couplings.size());
   if (m == 0) return false;
   Table sub;
@@ -43,7 +43,7 @@ bool expand_factor(int T, const EdgeList& edges, const Table& t, int side,
   const bool bracket = node(sub) > 2;
   if (bracket) outs::append("(");
   const std::int64_t factor_mark = outs::mark();
-  gggf(sub);
+  gggf(sub, x);
   if (outs::mark() <= factor_mark) return false;
   if (bracket) outs::append(")");
   return true;
@@ -101,18 +101,18 @@ std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
   return count;
 }
 
-void form1(int E, const EdgeList& edges, Table& t) {
+void form1(int E, const EdgeList& edges, Table& t, Expansion& x) {
   const outs::Mark start = outs::save();
-  if (!expand_factor(E, edges, t, kReached, {})) {
+  if (!expand_factor(E, edges, t, kReached, {}, x)) {
     outs::ster(start);
   } else {
     outs::append("*");
-    if (!expand_factor(E, edges, t, kRemaining, {})) outs::ster(start);
+    if (!expand_factor(E, edges, t, kRemaining, {}, x)) outs::ster(start);
   }
   t.clear();
 }
 
-void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t) {
+void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t, Expansion& x) {
   const std::int64_t start = outs::mark();
   const std::vector<Element> joined{coupling(u, w, u, w)};
   // The two terms: which factor of the term carries the coupling element.
@@ -121,14 +121,14 @@ void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t) {
     open_term(start);
     drop_unit_factor();
     if (!expand_factor(T, edges, t, kReached,
-                       coupled_first ? joined : std::vector<Element>{})) {
+                       coupled_first ? joined : std::vector<Element>{}, x)) {
       outs::ster(term);
       continue;
     }
     outs::append("*");
     drop_unit_factor();
     if (!expand_factor(T, edges, t, kRemaining,
-                       coupled_first ? std::vector<Element>{} : joined))
+                       coupled_first ? std::vector<Element>{} : joined, x))
       outs::ster(term);
   }
   t.clear();
@@ -157,36 +157,36 @@ std::vector<CouplingTerm> coupling_terms(
   return terms;
 }
 
-void form(int E, const EdgeList& edges, std::span<const NodeChar> separators,
-          Table& t) {
+void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Table& t,
+          Expansion& x) {
   const std::int64_t start = outs::mark();
   for (const CouplingTerm& c : coupling_terms(separators)) {
     const outs::Mark term = outs::save();
     open_term(start);
-    if (!expand_factor(E, edges, t, kRemaining, c.remaining)) {
+    if (!expand_factor(E, edges, t, kRemaining, c.remaining, x)) {
       outs::ster(term);
       continue;
     }
     outs::append("*");
-    if (!expand_factor(E, edges, t, kReached, c.reached)) outs::ster(term);
+    if (!expand_factor(E, edges, t, kReached, c.reached, x)) outs::ster(term);
   }
   t.clear();
 }
 
-bool bisec1(Table& t) {
+bool bisec1(Table& t, Expansion& x) {
   const SeparationChoice choice = one_node_separation(t);
   if (!choice.found) return false;
   std::fputs(" * ", stdout);
-  form1(choice.E, choice.edges, t);
+  form1(choice.E, choice.edges, t, x);
   return true;
 }
 
-bool bisec2(Table& t, float tolerance) {
+bool bisec2(Table& t, float tolerance, Expansion& x) {
   const SeparationChoice choice = separation_at(t, 2, tolerance);
   if (!choice.found) return false;
   std::fputs(" . ", stdout);
   form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
-        choice.separators[1], t);
+        choice.separators[1], t, x);
   return true;
 }
 
@@ -194,18 +194,24 @@ namespace {
 
 // The splits at three to five nodes, the last separator being the
 // reference node of the combination.
-bool bisec_k(Table& t, float tolerance, int k, const char* progress) {
+bool bisec_k(Table& t, float tolerance, int k, const char* progress, Expansion& x) {
   const SeparationChoice choice = separation_at(t, k, tolerance);
   if (!choice.found) return false;
   std::fputs(progress, stdout);
-  form(choice.E, choice.edges, std::span<const NodeChar>(choice.separators.data(), k), t);
+  form(choice.E, choice.edges, std::span<const NodeChar>(choice.separators.data(), k), t, x);
   return true;
 }
 
 }  // namespace
 
-bool bisec3(Table& t, float tolerance) { return bisec_k(t, tolerance, 3, " ' "); }
-bool bisec4(Table& t, float tolerance) { return bisec_k(t, tolerance, 4, " : "); }
-bool bisec5(Table& t, float tolerance) { return bisec_k(t, tolerance, 5, " ^ "); }
+bool bisec3(Table& t, float tolerance, Expansion& x) {
+  return bisec_k(t, tolerance, 3, " ' ", x);
+}
+bool bisec4(Table& t, float tolerance, Expansion& x) {
+  return bisec_k(t, tolerance, 4, " : ", x);
+}
+bool bisec5(Table& t, float tolerance, Expansion& x) {
+  return bisec_k(t, tolerance, 5, " ^ ", x);
+}
 
 }  // namespace sym

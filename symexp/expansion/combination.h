@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "symexp/expansion/expand.h"
 #include "symexp/graph/element.h"
 
 namespace sym {
@@ -20,11 +21,11 @@ namespace sym {
 // is zero). Otherwise nothing is printed or written and the table is
 // unchanged. The marks: " * " for one node, " . ", " ' ", " : ", " ^ " for
 // two to five.
-bool bisec1(Table& t);
-bool bisec2(Table& t, float tolerance);
-bool bisec3(Table& t, float tolerance);
-bool bisec4(Table& t, float tolerance);
-bool bisec5(Table& t, float tolerance);
+bool bisec1(Table& t, Expansion& x);
+bool bisec2(Table& t, float tolerance, Expansion& x);
+bool bisec3(Table& t, float tolerance, Expansion& x);
+bool bisec4(Table& t, float tolerance, Expansion& x);
+bool bisec5(Table& t, float tolerance, Expansion& x);
 
 // The part of an edge list a marking selects: the reached edges (end_a
 // holds kVisited) or the remaining ones.
@@ -61,13 +62,13 @@ std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators);
 // also when the determinant is zero and nothing was written.
 //
 // One separator: (reached part) * (remaining part).
-void form1(int E, const EdgeList& edges, Table& t);
+void form1(int E, const EdgeList& edges, Table& t, Expansion& x);
 // Two separators u and w; T counts every edge of the list:
 // (reached + coupling) * (remaining) + (reached) * (remaining + coupling).
-void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t);
+void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t, Expansion& x);
 // Three to five separators, the last being the reference node: the signed
 // sum over pairs of separator subsets of equal size.
-void form(int E, const EdgeList& edges, std::span<const NodeChar> separators,
-          Table& t);
+void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Table& t,
+          Expansion& x);
 
 }  // namespace sym

@@ -113,6 +113,7 @@ class FormText : public ::testing::Test {
   }
   void TearDown() override { std::fclose(file_); }
   std::FILE* file_ = nullptr;
+  Expansion x_;
 };
 
 // Table elements with the first `reached` of them in the reached part.
@@ -134,7 +135,7 @@ TEST_F(FormText, OneSeparatorZeroFactorsWriteNothing) {
     for (const std::string& e : c.elements) t.push_back(el(e, 1, "a" + e));
     const EdgeList edges = marked(t, 1);
     outs::buf = "x+";
-    form1(4, edges, t);
+    form1(4, edges, t, x_);
     EXPECT_EQ(outs::buf, "x+") << c.elements[0];
     EXPECT_TRUE(t.empty());
   }
@@ -144,7 +145,7 @@ TEST_F(FormText, OneSeparatorProductBracketsOnlyLargerParts) {
   Table t{el("1010", 1, "a"), el("2030", 1, "b"), el("3020", 1, "c"),
           el("2323", 1, "d")};
   const EdgeList edges = marked(t, 1);
-  form1(8, edges, t);
+  form1(8, edges, t, x_);
   EXPECT_EQ(outs::buf.substr(0, 3), "a*(");
   EXPECT_EQ(outs::buf.back(), ')');
   EXPECT_TRUE(t.empty());
@@ -158,7 +159,7 @@ TEST_F(FormText, TwoSeparatorsUnitFactorAfterBracketAndEmptySide) {
   EdgeList edges;
   transfor(t, edges);
   outs::buf = "x*(";
-  form2(2, edges, '1', '2', t);
+  form2(2, edges, '1', '2', t, x_);
   EXPECT_EQ(outs::buf, "x*(b");
   EXPECT_TRUE(t.empty());
 }
@@ -170,18 +171,18 @@ TEST_F(FormText, TwoSeparatorsZeroFirstTermLeavesNoPlus) {
   Table t{el("1212", -1, "a"), el("1313", 1, "b"),
           el("2323", 1, "c")};
   const EdgeList edges = marked(t, 1);
-  form2(6, edges, '1', '2', t);
+  form2(6, edges, '1', '2', t, x_);
   ASSERT_FALSE(outs::buf.empty());
   EXPECT_EQ(outs::buf.substr(0, 2), "a*");
   EXPECT_TRUE(t.empty());
 }
 
 // The splits: a search, its mark, and the combination written.
-using SplitAt = bool (*)(Table&, float);
+using SplitAt = bool (*)(Table&, float, Expansion&);
 
-bool split(int k, Table& t, float tolerance) {
+bool split(int k, Table& t, float tolerance, Expansion& x) {
   const SplitAt splits[] = {bisec2, bisec3, bisec4, bisec5};
-  return k == 1 ? bisec1(t) : splits[k - 2](t, tolerance);
+  return k == 1 ? bisec1(t, x) : splits[k - 2](t, tolerance, x);
 }
 
 const char* const kMarks[] = {"", " * ", " . ", " ' ", " : ", " ^ "};
@@ -201,7 +202,7 @@ class Split : public ::testing::Test {
   // Runs the split at k separators; returns what it printed.
   std::string run(int k, Table& t, bool& found, float tolerance) {
     ::testing::internal::CaptureStdout();
-    found = split(k, t, tolerance);
+    found = split(k, t, tolerance, x_);
     return ::testing::internal::GetCapturedStdout();
   }
 
@@ -221,6 +222,7 @@ class Split : public ::testing::Test {
   }
 
   std::FILE* file_ = nullptr;
+  Expansion x_;
 };
 
 bool same_table(const Table& a, const Table& b) {

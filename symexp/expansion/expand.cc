@@ -1,6 +1,7 @@
 #include "symexp/expansion/expand.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/big_stack.h"
@@ -39,8 +40,11 @@ std::string product(Run& run) {
   return run.factors;
 }
 
-std::int16_t reduce(Table& t, Contraction& k) {
-  return maxsou(t, k) || degener(t, k) || nodred(t, k);
+// The first of the node reductions that takes an element out.
+std::optional<Contraction> reduce(Table& t) {
+  if (std::optional<Contraction> k = maxsou(t)) return k;
+  if (std::optional<Contraction> k = degener(t)) return k;
+  return nodred(t);
 }
 
 // What the expansion knows of a table that `simply` has just left settled
@@ -62,12 +66,12 @@ Settled known_of(bool settled, int nodes, bool irreducible) {
   return {nodes, irreducible && use.irreducible_remainders};
 }
 
-void expand(Table& t, Settled known);
+void expand(Table& t, Settled known, Expansion& x);
 
 // Writes the signed prefix of a run and then the remainder's expansion,
 // bracketed when the remainder has more than two nodes; a zero remainder
 // takes the whole term back.
-void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known) {
+void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known, Expansion& x) {
   std::string prefix = product(run);
   outs::Mark p = outs::save();
   printa(prefix, static_cast<std::int16_t>(run.parity));
@@ -82,7 +86,7 @@ void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known) {
     bracket = true;
   }
   std::int64_t r = outs::mark();
-  expand(t, known);
+  expand(t, known, x);
   if (outs::mark() > r) {
     if (bracket) buf += ')';
     return;
@@ -96,12 +100,12 @@ void bare_product(Run& run) {
 }
 
 // Tries the splits at one to five nodes; true when one wrote the result.
-bool decompose(Table& t, int node_count) {
-  if (bisec1(t)) return true;
+bool decompose(Table& t, int node_count, Expansion& x) {
+  if (bisec1(t, x)) return true;
   struct Split {
     std::int16_t threshold;
     float tolerance;
-    bool (*bisec)(Table&, float);
+    bool (*bisec)(Table&, float, Expansion&);
   };
   const Split splits[] = {
       {settings::flag_fsn, settings::range2, bisec2},
@@ -111,86 +115,89 @@ bool decompose(Table& t, int node_count) {
   };
   for (const Split& s : splits) {
     if (s.threshold == 0 || s.threshold >= node_count) continue;
-    if (s.bisec(t, s.tolerance)) return true;
+    if (s.bisec(t, s.tolerance, x)) return true;
   }
   return false;
 }
 
 // Branches on the pivot: the trees that contain it, then those that avoid
 // it, joined by '+' when both are non-zero.
-void pivot(Table& t, int node_count) {
-  int pos = -1;
-  if (t.empty() || !noideal(t, pos)) {
+void pivot(Table& t, int node_count, Expansion& x) {
+  const std::optional<std::size_t> chosen = t.empty() ? std::nullopt : noideal(t);
+  if (!chosen) {
     t.clear();
     return;
   }
+  const std::size_t pos = *chosen;
   Table second;
-  if (t.size() > 1) second = delet(t, static_cast<std::size_t>(pos));
+  if (t.size() > 1) second = delet(t, pos);
   t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
   std::int64_t m1 = outs::mark();
-  gggf(t);
+  gggf(t, x);
   outs::Mark m2 = outs::save();
   if (m2.at > m1) outs::append("+");
   int second_nodes = second.empty() ? 0 : node(second);
   std::int64_t m3 = outs::mark();
   if (second_nodes == node_count)
-    gggf(second);
+    gggf(second, x);
   else
     second.clear();
   if (outs::mark() <= m3) outs::ster(m2);
 }
 
 // The expansion of a table; see Settled for what may be known of it.
-void expand(Table& t, Settled known) {
+void expand(Table& t, Settled known, Expansion& x) {
   if (platform::stack_nearly_full()) {
     outs::flush();  // the file holds all that was written when the run stops
     throw platform::Fatal("\nStack overflow!", 1);
   }
-  std::int16_t zero = 0;
-  bool settled = known.nodes >= 0;
-  int node_count = known.nodes;
-  if (!settled) simply(t, zero, settled, node_count);
-  if (zero) return;
+  Simplified pass{false, known.nodes >= 0, known.nodes};
+  if (!pass.settled) pass = simply(t, x.simplify);
+  if (pass.zero) return;
+  bool settled = pass.settled;
+  int node_count = pass.nodes;
   Run run;
-  Contraction k;
+  std::optional<Contraction> k;
 
-  if (!known.irreducible && reduce(t, k)) {
+  if (!known.irreducible && (k = reduce(t))) {
     do {
-      take(run, k);
+      take(run, *k);
       if (t.empty()) return bare_product(run);
-      bool merge = k.unite_a != kNoMerge;
-      if (merge) uniact(k.unite_a, k.unite_b, t);
-      int now = 0;
-      simply(t, zero, settled, now);
-      if (zero) return;
-      if (merge && now != 0 && now != node_count - 1) {
+      const bool merge = k->unite_a != kNoMerge;
+      if (merge) uniact(k->unite_a, k->unite_b, t);
+      const Simplified now = simply(t, x.simplify);
+      if (now.zero) return;
+      settled = now.settled;
+      if (merge && now.nodes != 0 && now.nodes != node_count - 1) {
         t.clear();
         return;
       }
-      node_count = now;
-    } while (reduce(t, k));
-    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, true));
+      node_count = now.nodes;
+    } while ((k = reduce(t)));
+    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, true), x);
   }
 
   // No reduction changed the table: node_count still counts its nodes.
-  if (decompose(t, node_count)) return;
+  if (decompose(t, node_count, x)) return;
 
-  if (ideal(t, k)) {
+  if ((k = ideal(t))) {
     do {
-      take(run, k);
+      take(run, *k);
       if (t.empty()) return bare_product(run);
-      tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
-      simply(t, zero, settled, node_count);
-      if (zero) return;
-    } while (ideal(t, k));
-    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, false));
+      tighten(k->row_from, k->row_to, k->col_from, k->col_to, t);
+      const Simplified now = simply(t, x.simplify);
+      if (now.zero) return;
+      settled = now.settled;
+      node_count = now.nodes;
+    } while ((k = ideal(t)));
+    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, false), x);
   }
 
-  pivot(t, node_count);
+  pivot(t, node_count, x);
 }
 
 }  // namespace
 
-void gggf(Table& t) { expand(t, Settled{}); }
+void gggf(Table& t, Expansion& x) { expand(t, Settled{}, x); }
 
 }  // namespace sym

@@ -51,12 +51,13 @@ void expand(benchmark::State& state, const Table& table) {
   settings::range2 = 0.4f;
   std::FILE* f = std::tmpfile();
   std::int64_t characters = 0;
+  Expansion x;
   for (auto _ : state) {
     std::rewind(f);
     outs::reset(f);
     outs::start_expression();
     Table t = table;
-    gggf(t);
+    gggf(t, x);
     outs::finish_expression();
     characters += outs::leng;
   }

@@ -25,7 +25,8 @@ std::string expansion(Table t) {
   std::FILE* f = std::tmpfile();
   outs::reset(f);
   outs::start_expression();
-  gggf(t);
+  Expansion x;
+  gggf(t, x);
   outs::kontrol();
   outs::flush();
   std::string text;

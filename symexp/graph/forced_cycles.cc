@@ -12,6 +12,7 @@ namespace sym {
 
 using pairs::Graph;
 using pairs::key;
+using pairs::KeySet;
 using pairs::Pair;
 using pairs::pair_of;
 
@@ -30,109 +31,6 @@ bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
   if (q.a == p.b) { x = q.b; y = p.a; return true; }
   if (q.b == p.a) { x = q.a; y = p.b; return true; }
   if (q.b == p.b) { x = q.a; y = p.a; return true; }
-  return false;
-}
-
-// The node count of a table before the first deletion of a pass: a pass
-// that deletes nothing keeps every node.
-struct NodesBefore {
-  int count = -1;
-  void before_deletion(const Table& t) {
-    if (count < 0) count = node(t);
-  }
-  bool lost_a_node(const Table& t) const { return count >= 0 && node(t) != count; }
-};
-
-// Counts per key, cleared after every pass by the keys it touched.
-class KeyCounts {
- public:
-  int operator[](std::uint16_t k) const { return count_[k]; }
-  void add(std::uint16_t k) {
-    if (count_[k]++ == 0) touched_.push_back(k);
-  }
-  void clear() {
-    for (std::uint16_t k : touched_) count_[k] = 0;
-    touched_.clear();
-  }
-  bool empty() const { return touched_.empty(); }
-
- private:
-  std::array<std::uint16_t, 65536> count_{};
-  std::vector<std::uint16_t> touched_;
-};
-
-// A set of keys, cleared by the words it touched.
-class KeySet {
- public:
-  bool has(std::uint16_t k) const { return bits_[k >> 6] >> (k & 63) & 1; }
-  void add(std::uint16_t k) {
-    std::uint64_t& w = bits_[k >> 6];
-    if (w == 0) touched_.push_back(static_cast<std::uint16_t>(k >> 6));
-    w |= std::uint64_t{1} << (k & 63);
-  }
-  void clear() {
-    for (std::uint16_t w : touched_) bits_[w] = 0;
-    touched_.clear();
-  }
-
- private:
-  std::array<std::uint64_t, 1024> bits_{};
-  std::vector<std::uint16_t> touched_;
-};
-
-// One pass of triangl (closing = the far ends of two forced pairs that meet)
-// or of redu (closing = the pair of a forced element) over graph g. Every
-// element other than the forced ones that make a closing pair, and whose
-// own pair connects the same nodes, is deleted; a forced one among them
-// means no common tree: true, and the table is left to the caller to empty.
-//
-// Deleting non-forced elements changes neither the forced elements nor the
-// closing pairs, so the pairs can be collected first and the deletions made
-// in one sweep; the elements that remain keep their order.
-bool close_pass(Table& t, Graph g, bool triangles, NodesBefore& nodes_before) {
-  static KeyCounts forced, closing;
-  forced.clear();
-  closing.clear();
-  static std::vector<std::size_t> fi;
-  fi.clear();
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i].weight <= 0) {
-      fi.push_back(i);
-      forced.add(key(pair_of(t[i], g)));
-    }
-  bool zero = false;
-  for (std::size_t a : fi) {
-    const Pair pa = pair_of(t[a], g);
-    const std::uint16_t ka = key(pa);
-    if (!triangles) {
-      // Another forced element with the same pair.
-      zero = zero || forced[ka] > 1;
-      closing.add(ka);
-      continue;
-    }
-    for (std::size_t b : fi) {
-      if (b == a) continue;
-      const Pair pb = pair_of(t[b], g);
-      NodeChar x, y;
-      if (!far_ends(pa, pb, x, y)) continue;
-      const std::uint16_t k = key(x, y);
-      // A forced element on the far ends other than A and B.
-      zero = zero || forced[k] - (ka == k) - (key(pb) == k) > 0;
-      closing.add(k);
-    }
-  }
-  if (zero) return true;
-  if (closing.empty()) return false;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i].weight > 0 && closing[key(pair_of(t[i], g))] > 0) {
-      nodes_before.before_deletion(t);
-      continue;
-    }
-    if (kept != i) t[kept] = std::move(t[i]);
-    ++kept;
-  }
-  t.resize(kept);
   return false;
 }
 
@@ -167,11 +65,10 @@ bool far_ends_closing(const std::vector<Pair>& forced_pairs, const KeySet& force
 // share exactly one node m, and their far ends are their other ends, in
 // either order; a loop adds only the pair of the element it meets. So the
 // far ends are found among the pairs at each node.
-bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced,
-                  KeySet& closing) {
+bool closing_keys(const std::vector<Pair>& forced_pairs, KeySet& forced, KeySet& closing,
+                  std::vector<std::uint16_t>& at) {
   forced.clear();
   closing.clear();
-  static std::vector<std::uint16_t> at;  // node << 8 | other end
   at.clear();
   const bool by_node = forced_pairs.size() > 16;
   for (Pair p : forced_pairs) {
@@ -273,53 +170,34 @@ bool delete_few_closing(Table& t, int f) {
 
 }  // namespace
 
-bool delete_closing(Table& t) {
+bool delete_closing(Table& t, ClosingScratch& scratch) {
   int f = 0;
   for (const Element& e : t) f += e.weight <= 0;
   if (f <= 8) return delete_few_closing(t, f);
-  static std::vector<Pair> rows, cols;
-  static KeySet forced, closing_row, closing_col;
-  rows.clear();
-  cols.clear();
+  ClosingScratch& s = scratch;
+  s.rows.clear();
+  s.cols.clear();
   for (const Element& e : t)
     if (e.weight <= 0) {
-      rows.push_back(pair_of(e, Graph::kRow));
-      cols.push_back(pair_of(e, Graph::kCol));
+      s.rows.push_back(pair_of(e, Graph::kRow));
+      s.cols.push_back(pair_of(e, Graph::kCol));
     }
-  if (closing_keys(rows, forced, closing_row) ||
-      closing_keys(cols, forced, closing_col))
+  if (closing_keys(s.rows, s.forced, s.closing_row, s.at) ||
+      closing_keys(s.cols, s.forced, s.closing_col, s.at))
     return true;
-  delete_closing_pairs(t, closing_row, closing_col);
+  delete_closing_pairs(t, s.closing_row, s.closing_col);
   return false;
 }
 
-// triangl followed by redu. Neither deletes a forced element, so the
+// `triangl` followed by `redu`. Neither deletes a forced element, so the
 // closing pairs of all four passes, and whether one of them finds no
 // common tree, follow from the forced elements alone, and the deletions
 // can be made in one sweep. A node lost by either deletion is lost by
 // their union and the other way round.
-void close_forced(Table& t, std::int16_t& zero) {
-  zero = 0;
-  if (t.empty() || !any_forced(t)) return;
+bool close_forced(Table& t, ClosingScratch& scratch) {
+  if (t.empty() || !any_forced(t)) return false;
   const int nodes = node(t);
-  zero = delete_closing(t) || node(t) != nodes;
+  return delete_closing(t, scratch) || node(t) != nodes;
 }
 
-void triangl(Table& t, std::int16_t& zero) {
-  zero = 0;
-  if (!any_forced(t)) return;
-  NodesBefore before;
-  bool stop = close_pass(t, Graph::kRow, true, before) ||
-              close_pass(t, Graph::kCol, true, before);
-  zero = stop || before.lost_a_node(t);
-}
-
-void redu(Table& t, std::int16_t& zero) {
-  zero = 0;
-  if (t.empty() || !any_forced(t)) return;
-  NodesBefore before;
-  bool stop = close_pass(t, Graph::kRow, false, before) ||
-              close_pass(t, Graph::kCol, false, before);
-  zero = stop || before.lost_a_node(t);
-}
 }  // namespace sym

@@ -5,23 +5,30 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "symexp/graph/element.h"
+#include "symexp/graph/pairs.h"
 
 namespace sym {
 
-// Delete elements that close a triangle (triangl) or a parallel pair (redu)
-// with forced elements; zero becomes 1 when the table has no common
-// spanning tree (the table is then left to the caller to empty).
-void triangl(Table& t, std::int16_t& zero);
-void redu(Table& t, std::int16_t& zero);
+// The lists of the sweep for tables with more than eight forced elements,
+// kept from sweep to sweep so that they keep their room.
+struct ClosingScratch {
+  std::vector<pairs::Pair> rows, cols;  // the pairs of the forced elements
+  std::vector<std::uint16_t> at;        // node << 8 | other end
+  pairs::KeySet forced, closing_row, closing_col;
+};
 
-// triangl and then, unless it gave zero, redu: the same result in one sweep.
-void close_forced(Table& t, std::int16_t& zero);
+// `triangl` and then, unless it finds no common tree, `redu`, in one sweep:
+// deletes the elements that close a triangle or a parallel pair with forced
+// elements. True when the table has no common spanning tree (the table is
+// then left to the caller to empty).
+bool close_forced(Table& t, ClosingScratch& scratch);
 
 // The sweep of close_forced without its count of nodes: deletes every
 // element that is not forced and closes a cycle with forced ones. True when
 // forced elements close one themselves; the table is then unchanged.
-bool delete_closing(Table& t);
+bool delete_closing(Table& t, ClosingScratch& scratch);
 
 }  // namespace sym

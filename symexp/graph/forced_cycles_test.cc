@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "symexp/graph/element_table.h"
+#include "symexp/testing/reference_forms.h"
 #include "symexp/testing/tables.h"
 
 namespace sym {
@@ -14,91 +15,41 @@ namespace {
 using testing::el;
 using testing::show;
 
-// triangl and redu as the plain scans over element pairs: for every forced
-// A (and B), every other element closing a cycle with them is deleted in
-// index order, and a forced one ends the scan with the zero result.
-bool scan_closing(Table& t, bool row, std::size_t& a, std::size_t* b, NodeChar x, NodeChar y) {
-  for (std::size_t c = 0; c < t.size();) {
-    const NodeChar p = row ? t[c].row_a : t[c].col_a, q = row ? t[c].row_b : t[c].col_b;
-    if (c == a || (b && c == *b) || !((p == x && q == y) || (p == y && q == x))) {
-      ++c;
-      continue;
-    }
-    if (t[c].weight < 0) return true;
-    t.erase(t.begin() + static_cast<std::ptrdiff_t>(c));
-    if (a > c) --a;
-    if (b && *b > c) --*b;
-  }
-  return false;
-}
-
-int scanning_close(Table& t, bool triangles) {
-  bool forced = false;
-  for (const Element& e : t) forced = forced || e.weight < 0;
-  if (!forced) return 0;
-  const int before = node(t);
-  for (bool row : {true, false}) {
-    auto pair = [&](std::size_t i) {
-      return row ? std::pair{t[i].row_a, t[i].row_b} : std::pair{t[i].col_a, t[i].col_b};
-    };
-    for (std::size_t a = 0; a < t.size(); ++a) {
-      if (t[a].weight > 0) continue;
-      if (!triangles) {
-        if (scan_closing(t, row, a, nullptr, pair(a).first, pair(a).second)) return 1;
-        continue;
-      }
-      for (std::size_t b = 0; b < t.size(); ++b) {
-        if (b == a || t[b].weight > 0) continue;
-        auto [a1, a2] = pair(a);
-        auto [b1, b2] = pair(b);
-        NodeChar x, y;
-        if (b1 == a1) x = b2, y = a2;
-        else if (b1 == a2) x = b2, y = a1;
-        else if (b2 == a1) x = b1, y = a2;
-        else if (b2 == a2) x = b1, y = a1;
-        else continue;
-        if (scan_closing(t, row, a, &b, x, y)) return 1;
-      }
-    }
-  }
-  return node(t) != before ? 1 : 0;
-}
-
-// Tables on four nodes, half of their elements forced, loops and parallels
-// among them.
-TEST(ForcedCycleTest, AsThePlainScansOverPairs) {
+// The single sweep of `simply` against the scans of `triangl` followed by
+// `redu`, on tables of four nodes with half of their elements forced, loops
+// and parallels among them.
+TEST(ForcedCycleTest, OneSweepAsTheScansOnFewNodes) {
   std::mt19937 rng(13);
+  ClosingScratch scratch;
   int zeros = 0, deleted = 0;
   for (int round = 0; round < 4000; ++round) {
     Table t;
     for (int n = static_cast<int>(rng() % 10); n > 0; --n) {
       std::string edges;
       for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 4);
-      t.push_back(el(edges.c_str(), rng() % 2 ? -1 : 1, "a" + std::to_string(t.size())));
+      t.push_back(el(edges, rng() % 2 ? -1 : 1, "a" + std::to_string(t.size())));
     }
-    for (bool triangles : {true, false}) {
-      Table want = t, got = t;
-      const int want_zero = scanning_close(want, triangles);
-      std::int16_t zero = 7;
-      (triangles ? triangl : redu)(got, zero);
-      ASSERT_EQ(zero, want_zero) << show(t) << (triangles ? " triangl" : " redu");
-      if (!want_zero) {
-        ASSERT_EQ(show(got), show(want)) << show(t) << (triangles ? " triangl" : " redu");
-        deleted += got.size() < t.size();
-      }
-      zeros += want_zero;
+    Table want = t, got = t;
+    const bool want_zero = testing::triangl(want) || testing::redu(want);
+    const bool zero = close_forced(got, scratch);
+    ASSERT_EQ(zero, want_zero) << show(t);
+    if (!zero) {
+      ASSERT_EQ(show(got), show(want)) << show(t);
+      deleted += got.size() < t.size();
     }
+    zeros += zero;
   }
   EXPECT_GT(zeros, 500);
   EXPECT_GT(deleted, 500);
 }
 
-// The single sweep of simply against triangl followed by redu.
+// The same on small tables with a third of their elements forced and, every
+// fourth, on large ones with many forced elements on many nodes.
 TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
   std::mt19937 rng(29);
+  ClosingScratch scratch;
   int zeros = 0, deleted = 0, large_deleted = 0;
   for (int round = 0; round < 4000; ++round) {
-    // Every fourth table is large, with many forced elements on many nodes.
     const bool large = round % 4 == 0;
     Table t;
     for (int n = static_cast<int>(large ? 17 + rng() % 30 : rng() % 12); n > 0; --n) {
@@ -106,13 +57,11 @@ TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
       for (int i = 0; i < 4; ++i)
         edges += static_cast<char>('0' + rng() % (large ? 40 : 5));
       const bool forced = large ? rng() % 4 != 0 : rng() % 3 == 0;
-      t.push_back(el(edges.c_str(), forced ? -1 : 1, "a" + std::to_string(t.size())));
+      t.push_back(el(edges, forced ? -1 : 1, "a" + std::to_string(t.size())));
     }
     Table want = t, got = t;
-    std::int16_t want_zero = 0, zero = 7;
-    triangl(want, want_zero);
-    if (!want_zero) redu(want, want_zero);
-    close_forced(got, zero);
+    const bool want_zero = testing::triangl(want) || testing::redu(want);
+    const bool zero = close_forced(got, scratch);
     ASSERT_EQ(zero, want_zero) << show(t);
     if (!zero) {
       ASSERT_EQ(show(got), show(want)) << show(t);
@@ -126,17 +75,18 @@ TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
   EXPECT_GT(large_deleted, 50);
 }
 
-// Runs one of triangl and redu; zero starts at 7 to see that it is set.
-std::string run(void (*op)(Table&, std::int16_t&), Table t, int& zero) {
-  std::int16_t z = 7;
-  op(t, z);
-  zero = z;
+// Runs one of `triangl` and `redu`.
+std::string run(bool (*op)(Table&), Table t, int& zero) {
+  zero = op(t);
   return show(t);
 }
 
+// The reference forms on worked cases.
 TEST(ForcedCycleTest, TrianglAndRedu) {
+  using testing::redu;
+  using testing::triangl;
   struct Case {
-    void (*op)(Table&, std::int16_t&);
+    bool (*op)(Table&);
     Table table;
     const char* want;
     int zero;

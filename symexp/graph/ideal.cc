@@ -38,16 +38,17 @@ constexpr int kDegreeBound = 100;
 
 }  // namespace
 
-std::int16_t ideal(Table& t, Contraction& k) {
+std::optional<Contraction> ideal(Table& t) {
   for (std::size_t i = t.size(); i-- > 0;) {
     if (t[i].weight > 0) continue;
+    Contraction k;
     choose_merges(t[i], k);
     k.name = t[i].name;
     k.weight = t[i].weight;
     remove_element(t, i);
-    return 1;
+    return k;
   }
-  return 0;
+  return std::nullopt;
 }
 
 void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from,
@@ -66,7 +67,7 @@ void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from,
       if (*f == row_from) *f = col_from;
 }
 
-std::int16_t noideal(const Table& t, int& pos) {
+std::optional<std::size_t> noideal(const Table& t) {
   NodeList list = nodes(t);
   // Per node, the non-forced elements with a row edge at it.
   std::array<int, 256> at;  // set at the list's nodes only
@@ -76,7 +77,6 @@ std::int16_t noideal(const Table& t, int& pos) {
     ++at[e.row_a];
     if (e.row_b != e.row_a) ++at[e.row_b];
   }
-  pos = -1;
   // The least degree wins, the earlier node on a tie.
   int bound = kDegreeBound;
   int chosen = -1;
@@ -85,13 +85,10 @@ std::int16_t noideal(const Table& t, int& pos) {
     bound = at[list[n]];
     chosen = n;
   }
-  if (chosen < 0) return 0;
+  if (chosen < 0) return std::nullopt;
   for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i].row_a == list[chosen] || t[i].row_b == list[chosen]) {
-      pos = static_cast<int>(i);
-      break;
-    }
-  return pos != -1 ? 1 : 0;
+    if (t[i].row_a == list[chosen] || t[i].row_b == list[chosen]) return i;
+  return std::nullopt;
 }
 
 }  // namespace sym

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "symexp/testing/tables.h"
 
 namespace sym {
@@ -29,11 +31,11 @@ TEST(IdealTest, MergesAndSignByWhereTheEdgesMeet) {
   };
   for (const Case& c : cases) {
     Table t{el(c.edges, -3, "x")};
-    Contraction k;
-    ASSERT_EQ(ideal(t, k), 1);
-    EXPECT_EQ(merges(k), c.want) << c.edges;
-    EXPECT_EQ(k.name, "x");
-    EXPECT_EQ(k.weight, -3);
+    const std::optional<Contraction> k = ideal(t);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(merges(*k), c.want) << c.edges;
+    EXPECT_EQ(k->name, "x");
+    EXPECT_EQ(k->weight, -3);
     EXPECT_TRUE(t.empty());
   }
 }
@@ -41,22 +43,17 @@ TEST(IdealTest, MergesAndSignByWhereTheEdgesMeet) {
 TEST(IdealTest, TakesTheLastForcedElement) {
   Table t{el("1010", 1, "a"), el("2020", -1, "b"), el("3030", 1, "c"),
           el("4040", 1, "d"), el("5050", -2, "e"), el("6060", 1, "f")};
-  Contraction k;
-  ASSERT_EQ(ideal(t, k), 1);
-  EXPECT_EQ(k.name, "e");
-  EXPECT_EQ(k.weight, -2);
+  const std::optional<Contraction> k = ideal(t);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->name, "e");
+  EXPECT_EQ(k->weight, -2);
   EXPECT_EQ(show(t), "1010/1/a 2020/-1/b 3030/1/c 4040/1/d 6060/1/f");
 }
 
 TEST(IdealTest, NoForcedElementChangesNothing) {
   Table t{el("1010", 1, "a"), el("2020", 2, "b")};
-  Contraction k;
-  k.name = "old";
-  k.row_from = '7';
-  EXPECT_EQ(ideal(t, k), 0);
+  EXPECT_FALSE(ideal(t));
   EXPECT_EQ(show(t), "1010/1/a 2020/2/b");
-  EXPECT_EQ(k.name, "old");
-  EXPECT_EQ(k.row_from, '7');
 }
 
 TEST(TightenTest, ContractsBothEdges) {
@@ -74,9 +71,9 @@ TEST(TightenTest, ContractsBothEdges) {
   for (Case& c : cases) {
     Table t = c.rest;
     t.push_back(el(c.taken, -1, "x"));
-    Contraction k;
-    ASSERT_EQ(ideal(t, k), 1);
-    tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
+    const std::optional<Contraction> k = ideal(t);
+    ASSERT_TRUE(k);
+    tighten(k->row_from, k->row_to, k->col_from, k->col_to, t);
     EXPECT_EQ(show(t), c.want) << c.taken;
   }
 }
@@ -95,20 +92,16 @@ TEST(NoidealTest, PivotOnTheNodeOfLeastRowDegree) {
       {{}, -1},
   };
   for (const Case& c : cases) {
-    int pos = 99;
-    EXPECT_EQ(noideal(c.table, pos), c.pos >= 0 ? 1 : 0) << show(c.table);
-    EXPECT_EQ(pos, c.pos) << show(c.table);
+    const std::optional<std::size_t> pos = noideal(c.table);
+    EXPECT_EQ(pos ? static_cast<int>(*pos) : -1, c.pos) << show(c.table);
   }
 }
 
 TEST(NoidealTest, DegreeBoundOfOneHundred) {
-  int pos = 0;
   Table t(99, el("1010"));
-  EXPECT_EQ(noideal(t, pos), 1);
-  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(noideal(t), std::optional<std::size_t>(0));
   t.push_back(el("1010"));
-  EXPECT_EQ(noideal(t, pos), 0);
-  EXPECT_EQ(pos, -1);
+  EXPECT_EQ(noideal(t), std::nullopt);
 }
 
 TEST(NoidealTest, MoreThanOneHundredNodes) {
@@ -120,9 +113,7 @@ TEST(NoidealTest, MoreThanOneHundredNodes) {
     t.push_back(e);
     if (n < 150) t.push_back(e);
   }
-  int pos = 0;
-  EXPECT_EQ(noideal(t, pos), 1);
-  EXPECT_EQ(pos, 298);
+  EXPECT_EQ(noideal(t), std::optional<std::size_t>(298));
 }
 
 }  // namespace

@@ -57,9 +57,10 @@ class Hits {
 };
 
 // Takes out R's row edge and hands C R's column edge (see maxsou).
-std::int16_t take_pair(Table& t, Contraction& k, const Hit& r, const Hit& c) {
+Contraction take_pair(Table& t, const Hit& r, const Hit& c) {
   Element& re = t[static_cast<std::size_t>(r.index)];
   Element& ce = t[static_cast<std::size_t>(c.index)];
+  Contraction k;
   k.unite_a = kNoMerge;
   k.negate = r.at_a == c.at_a ? 1 : 0;
   force(re);
@@ -68,7 +69,7 @@ std::int16_t take_pair(Table& t, Contraction& k, const Hit& r, const Hit& c) {
   ce.col_a = re.col_a;
   ce.col_b = re.col_b;
   remove_element(t, static_cast<std::size_t>(r.index));
-  return 1;
+  return k;
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ std::int16_t take_pair(Table& t, Contraction& k, const Hit& r, const Hit& c) {
 // both edges lie in every common tree, so R leaves its row edge contracted
 // and C takes over R's column edge in place of its own. The first such node
 // of the node list is taken.
-std::int16_t maxsou(Table& t, Contraction& k) {
+std::optional<Contraction> maxsou(Table& t) {
   // Per node: the row ends in the low half of the count and the column ends
   // in the high half; the last element with an end there in each graph, as
   // 2 * index + 1 at its _a end and 2 * index at its _b end.
@@ -111,14 +112,14 @@ std::int16_t maxsou(Table& t, Contraction& k) {
       if (ends[x] != (kRow | kCol) || last_row[x] >> 1 == last_col[x] >> 1) continue;
       const Hit r{last_row[x] >> 1, 1, (last_row[x] & 1) != 0};
       const Hit c{last_col[x] >> 1, 1, (last_col[x] & 1) != 0};
-      return take_pair(t, k, r, c);
+      return take_pair(t, r, c);
     }
-  return 0;
+  return std::nullopt;
 }
 
 // A forced element i whose row edge is the column edge of a forced j: the
 // merge of the two ends that follows contracts both edges at once.
-std::int16_t degener(Table& t, Contraction& k) {
+std::optional<Contraction> degener(Table& t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].weight > 0) continue;
     const Element& ei = t[i];
@@ -128,6 +129,7 @@ std::int16_t degener(Table& t, Contraction& k) {
       bool opposite = ei.row_a == ej.col_b && ei.row_b == ej.col_a;
       bool same = ei.row_a == ej.col_a && ei.row_b == ej.col_b;
       if (!opposite && !same) continue;
+      Contraction k;
       if (j != i) {
         // j's column edge goes with i's row edge; j takes i's column edge,
         // reversed where the two edges run the same way.
@@ -141,17 +143,17 @@ std::int16_t degener(Table& t, Contraction& k) {
       k.unite_b = ei.row_b;
       report(ei, k);
       remove_element(t, i);
-      return 1;
+      return k;
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
 // A node where forced elements meet in both graphs: the last forced R on it
 // in the row graph and the last forced C on it in the column graph. Their
 // edges there are contracted, and C keeps R's column edge.
-std::int16_t nodred(Table& t, Contraction& k) {
-  if (!any_negative(t)) return 0;
+std::optional<Contraction> nodred(Table& t) {
+  if (!any_negative(t)) return std::nullopt;
   Hits rows(t), cols(t);
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].weight > 0) continue;
@@ -169,7 +171,7 @@ std::int16_t nodred(Table& t, Contraction& k) {
       break;
     }
   }
-  if (!r.found() || !c.found()) return 0;
+  if (!r.found() || !c.found()) return std::nullopt;
 
   std::int16_t negate = r.at_a != c.at_a ? 1 : 0;
   if (r.index != c.index) negate ^= 1;
@@ -197,11 +199,12 @@ std::int16_t nodred(Table& t, Contraction& k) {
       ce.col_b = re.col_b;
     }
   }
+  Contraction k;
   k.negate = negate;
   report(re, k);
   k.unite_a = kNoMerge;
   remove_element(t, static_cast<std::size_t>(r.index));
-  return 1;
+  return k;
 }
 
 }  // namespace sym

@@ -2,17 +2,17 @@
 // are taken without branching.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 
 #include "symexp/graph/element.h"
 
 namespace sym {
 
-// Each returns 1 when it took one element out of the table and filled the
-// contraction record (unite_a, unite_b, name, weight, negate), 0 otherwise,
-// in which case neither the table nor the record changed.
-std::int16_t maxsou(Table& t, Contraction& k);
-std::int16_t degener(Table& t, Contraction& k);
-std::int16_t nodred(Table& t, Contraction& k);
+// Each takes one element out of the table and returns how the expansion
+// takes it (unite_a, unite_b, name, weight, negate); or returns nothing and
+// leaves the table as it was.
+std::optional<Contraction> maxsou(Table& t);
+std::optional<Contraction> degener(Table& t);
+std::optional<Contraction> nodred(Table& t);
 
 }  // namespace sym

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "symexp/graph/element_table.h"
@@ -14,7 +15,7 @@ namespace {
 using testing::el;
 using testing::show;
 
-using Reduction = std::int16_t (*)(Table&, Contraction&);
+using Reduction = std::optional<Contraction> (*)(Table&);
 
 struct Case {
   Reduction op;
@@ -25,50 +26,36 @@ struct Case {
   const char* unite;  // unite_a, unite_b
 };
 
-// A record that shows whether a reduction touched it.
-Contraction untouched() {
-  Contraction k;
-  k.unite_a = k.unite_b = '#';
-  k.name = "#";
-  k.weight = 99;
-  k.negate = 9;
-  return k;
-}
-
 void check(const Case& c) {
   Table t = c.table;
-  Contraction k = untouched();
-  std::int16_t took = c.op(t, k);
+  const std::optional<Contraction> k = c.op(t);
   if (std::string(c.want) == "none") {
-    EXPECT_EQ(took, 0);
+    EXPECT_FALSE(k);
     EXPECT_EQ(show(t), show(c.table));
-    EXPECT_EQ(k.name, "#");
-    EXPECT_EQ(k.unite_a, '#');
-    EXPECT_EQ(k.negate, 9);
     return;
   }
-  ASSERT_EQ(took, 1);
+  ASSERT_TRUE(k);
   EXPECT_EQ(show(t), c.want);
-  EXPECT_EQ(k.name, c.name);
-  EXPECT_EQ(k.weight, c.weight);
-  EXPECT_EQ(k.negate, c.negate);
-  EXPECT_EQ(std::string({char(k.unite_a), char(k.unite_b)}), c.unite);
+  EXPECT_EQ(k->name, c.name);
+  EXPECT_EQ(k->weight, c.weight);
+  EXPECT_EQ(k->negate, c.negate);
+  EXPECT_EQ(std::string({char(k->unite_a), char(k->unite_b)}), c.unite);
 }
 
 TEST(MaxsouTest, Cases) {
   const Case cases[] = {
       // Node 5: the row edge of r and the column edge of c, both _a ends.
-      {maxsou, {el("5120", 1, "r"), el("3054", 1, "c")}, "3020/-1/c", "r", -1, 1, " #"},
-      {maxsou, {el("5120", -2, "r"), el("3054", -1, "c")}, "3020/-1/c", "r", -2, 1, " #"},
+      {maxsou, {el("5120", 1, "r"), el("3054", 1, "c")}, "3020/-1/c", "r", -1, 1, "  "},
+      {maxsou, {el("5120", -2, "r"), el("3054", -1, "c")}, "3020/-1/c", "r", -2, 1, "  "},
       // Different ends: no sign change.
-      {maxsou, {el("1520", 1, "r"), el("3054", 1, "c")}, "3020/-1/c", "r", -1, 0, " #"},
+      {maxsou, {el("1520", 1, "r"), el("3054", 1, "c")}, "3020/-1/c", "r", -1, 0, "  "},
       // Node 5 belongs to a alone and is skipped; node 3 qualifies.
       {maxsou, {el("5152", 1, "a"), el("3010", 1, "b"), el("1030", 1, "c")},
-       "5152/1/a 1010/-1/c", "b", -1, 1, " #"},
+       "5152/1/a 1010/-1/c", "b", -1, 1, "  "},
       // Two row edges at 5, and no other node qualifies.
       {maxsou, {el("5120"), el("3154"), el("5343")}, "none", "", 0, 0, ""},
       // A row loop at 5 is two row edges there; node 0 qualifies instead.
-      {maxsou, {el("5520", 1, "r"), el("3054", 1, "c")}, "5554/-1/r", "c", -1, 1, " #"},
+      {maxsou, {el("5520", 1, "r"), el("3054", 1, "c")}, "5554/-1/r", "c", -1, 1, "  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.table));
@@ -103,13 +90,13 @@ TEST(NodredTest, Cases) {
       {nodred, {el("1212"), el("2323")}, "none", "", 0, 0, ""},
       // Node 5 is the _a end of both; the third element is not forced.
       {nodred, {el("5120", -1, "r"), el("3054", -1, "c"), el("5253", 1, "t")},
-       "3002/-1/c 1243/1/t", "r", -1, 0, " #"},
+       "3002/-1/c 1243/1/t", "r", -1, 0, "  "},
       // One element on node 5 in both graphs, at different ends.
       {nodred, {el("3552", -1, "x"), el("5035", 1, "p"), el("1505", 1, "q")},
-       "3032/1/p 1302/1/q", "x", -1, 1, " #"},
+       "3032/1/p 1302/1/q", "x", -1, 1, "  "},
       // Of two forced row edges at node 1, the last one is taken.
       {nodred, {el("1020", -1, "a"), el("1302", -1, "b"), el("2310", -1, "c")},
-       "3020/-1/a 2320/-1/c", "b", -1, 0, " #"},
+       "3020/-1/a 2320/-1/c", "b", -1, 0, "  "},
       // Forced elements in both graphs, but never at one node.
       {nodred, {el("1234", -1, "a"), el("5678", -1, "b")}, "none", "", 0, 0, ""},
   };
@@ -132,7 +119,7 @@ struct ScanHit {
   }
 };
 
-std::int16_t scanning_maxsou(Table& t, Contraction& k) {
+std::optional<Contraction> scanning_maxsou(Table& t) {
   for (NodeChar x : nodes(t)) {
     ScanHit r, c;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -142,6 +129,7 @@ std::int16_t scanning_maxsou(Table& t, Contraction& k) {
     if (r.count != 1 || c.count != 1 || r.index == c.index) continue;
     Element& re = t[r.index];
     Element& ce = t[c.index];
+    Contraction k;
     k.unite_a = kNoMerge;
     k.negate = r.at_a == c.at_a ? 1 : 0;
     re.weight = static_cast<std::int16_t>(-std::abs(re.weight));
@@ -151,12 +139,12 @@ std::int16_t scanning_maxsou(Table& t, Contraction& k) {
     ce.col_a = re.col_a;
     ce.col_b = re.col_b;
     remove_element(t, r.index);
-    return 1;
+    return k;
   }
-  return 0;
+  return std::nullopt;
 }
 
-std::int16_t scanning_nodred(Table& t, Contraction& k) {
+std::optional<Contraction> scanning_nodred(Table& t) {
   for (NodeChar x : nodes(t)) {
     ScanHit r, c;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -185,19 +173,21 @@ std::int16_t scanning_nodred(Table& t, Contraction& k) {
       ce.col_b = negate ? re.col_a : re.col_b;
       negate = 0;
     }
+    Contraction k;
     k.negate = negate;
     k.name = re.name;
     k.weight = re.weight;
     k.unite_a = kNoMerge;
     remove_element(t, r.index);
-    return 1;
+    return k;
   }
-  return 0;
+  return std::nullopt;
 }
 
-std::string show(const Contraction& k) {
-  return std::string({char(k.unite_a), char(k.unite_b)}) + "/" + k.name + "/" +
-         std::to_string(k.weight) + "/" + std::to_string(k.negate);
+std::string show(const std::optional<Contraction>& k) {
+  if (!k) return "none";
+  return std::string({char(k->unite_a), char(k->unite_b)}) + "/" + k->name + "/" +
+         std::to_string(k->weight) + "/" + std::to_string(k->negate);
 }
 
 TEST(NodeReductionTest, ChoicesAsThePlainScans) {
@@ -210,12 +200,10 @@ TEST(NodeReductionTest, ChoicesAsThePlainScans) {
     for (std::size_t i = 0; i < t.size(); ++i) t[i].name = "e" + std::to_string(i);
     for (int p = 0; p < 2; ++p) {
       Table got = t, want = t;
-      Contraction gk = untouched(), wk = untouched();
-      const int result = pairs[p].op(got, gk);
-      ASSERT_EQ(result, pairs[p].scanning(want, wk)) << show(t);
+      const std::optional<Contraction> gk = pairs[p].op(got), wk = pairs[p].scanning(want);
+      ASSERT_EQ(show(gk), show(wk)) << show(t);
       EXPECT_EQ(show(got), show(want)) << show(t);
-      EXPECT_EQ(show(gk), show(wk)) << show(t);
-      took[p] += result;
+      took[p] += gk.has_value();
     }
   }
   EXPECT_GT(took[0], 200);

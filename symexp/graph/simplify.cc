@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "symexp/graph/edge_incidence.h"
@@ -21,7 +22,6 @@ using pairs::reversed_pair;
 using pairs::same_pair;
 
 namespace {
-
 
 bool in_row(const Element& e, NodeChar x) { return e.row_a == x || e.row_b == x; }
 bool in_col(const Element& e, NodeChar x) { return e.col_a == x || e.col_b == x; }
@@ -174,7 +174,7 @@ void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
 // Whether two entries (key << 32 | index) share their key: by trying every
 // two in a short list, and through a hash table of the keys in a longer
 // one, whose slots count as empty unless stamped by this call.
-bool any_equal_key(const std::vector<std::uint64_t>& order) {
+bool any_equal_key(const std::vector<std::uint64_t>& order, SimplifyScratch& scratch) {
   const std::size_t n = order.size();
   if (n <= 16) {
     for (std::size_t a = 0; a < n; ++a)
@@ -182,10 +182,11 @@ bool any_equal_key(const std::vector<std::uint64_t>& order) {
         if (order[a] >> 32 == order[b] >> 32) return true;
     return false;
   }
-  constexpr std::size_t kSlots = 1024;
+  constexpr std::size_t kSlots = std::tuple_size_v<decltype(scratch.keys)>;
   if (n > kSlots / 2) return true;  // let the sort decide
-  static std::array<std::uint32_t, kSlots> keys, stamps{};
-  static std::uint32_t stamp = 0;
+  auto& keys = scratch.keys;
+  auto& stamps = scratch.stamps;
+  std::uint32_t& stamp = scratch.stamp;
   if (++stamp == 0) {
     stamps.fill(0);
     stamp = 1;
@@ -203,22 +204,14 @@ bool any_equal_key(const std::vector<std::uint64_t>& order) {
 
 }  // namespace
 
-void simply(Table& t, std::int16_t& zero) {
-  bool settled;
-  int nodes;
-  simply(t, zero, settled, nodes);
-}
-
 // A pass that deletes nothing leaves a table on which the next pass finds
 // nothing: no parallels are left among the elements that are not forced,
 // the counts behind the one-sided test are unchanged, and the forced
 // elements, and so the closing pairs, are the same.
-void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes) {
-  zero = 0;
-  settled = false;
-  nodes = 0;
-  if (t.empty()) return;
-  parall(t);
+Simplified simply(Table& t, SimplifyScratch& scratch) {
+  Simplified r;
+  if (t.empty()) return r;
+  parall(t, scratch);
   NodeCounts counts(t);
   const std::size_t before = t.size();
   // One pass looks for one-sided nodes and forces elements; a table with a
@@ -233,25 +226,26 @@ void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes) {
     forced = forced || e.weight < 0;
   }
   if (one_sided) {
-    zero = 1;
+    r.zero = true;
   } else {
-    zero = forced && delete_closing(t);
+    r.zero = forced && delete_closing(t, scratch.closing);
     // Forcing changes no edge: without deletions the table's nodes are as
     // counted above. A deletion that takes a node away leaves no tree.
-    if (!zero && t.size() != before) {
+    if (!r.zero && t.size() != before) {
       NodeCounts after(t);
-      nodes = after.nodes();
-      zero = nodes != counts.nodes() || after.any_one_sided() || !after.connected();
-    } else if (!zero) {
-      nodes = counts.nodes();
-      zero = !counts.connected();
+      r.nodes = after.nodes();
+      r.zero = r.nodes != counts.nodes() || after.any_one_sided() || !after.connected();
+    } else if (!r.zero) {
+      r.nodes = counts.nodes();
+      r.zero = !counts.connected();
     }
   }
-  if (zero) {
+  if (r.zero) {
     t.clear();
-    nodes = 0;
+    r.nodes = 0;
   }
-  settled = !zero && t.size() == before;
+  r.settled = !r.zero && t.size() == before;
+  return r;
 }
 
 // Two elements are parallel exactly when their row pairs connect the same two
@@ -259,11 +253,11 @@ void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes) {
 // every class of equal unordered pairs takes in all later non-forced ones of
 // its class, in index order. The classes are found by sorting keys of the
 // unordered pairs with the element indices.
-void parall(Table& t) {
+void parall(Table& t, SimplifyScratch& scratch) {
   const std::size_t n = t.size();
   if (n < 2) return;
-  static std::vector<std::uint64_t> order;
-  static std::vector<unsigned char> gone;
+  std::vector<std::uint64_t>& order = scratch.order;
+  std::vector<unsigned char>& gone = scratch.gone;
   order.clear();
   for (std::size_t i = 0; i < n; ++i) {
     const Element& e = t[i];
@@ -274,7 +268,7 @@ void parall(Table& t) {
         std::uint64_t{std::min(e.col_a, e.col_b)} << 8 | std::max(e.col_a, e.col_b);
     order.push_back(key << 32 | i);
   }
-  if (!any_equal_key(order)) return;
+  if (!any_equal_key(order, scratch)) return;
   std::sort(order.begin(), order.end());
   bool merged = false;
   gone.assign(n, 0);
@@ -317,18 +311,14 @@ void parall(Table& t) {
   t.resize(kept);
 }
 
-std::int16_t smplhng(const Table& t, std::size_t k) {
-  return Incidence(t).one_sided_node(k) ? 0 : 1;
-}
+bool smplhng(const Table& t, std::size_t k) { return !Incidence(t).one_sided_node(k); }
 
-std::int16_t hanged(const Table& t) {
-  return Incidence(t).one_sided_node(t.size()) ? 0 : 1;
-}
+bool hanged(const Table& t) { return !Incidence(t).one_sided_node(t.size()); }
 
 // The union of both graphs is connected when every node ends up in the set
 // of the first element's row_a; the sets are joined edge by edge.
-std::int16_t connect(const Table& t) {
-  if (t.empty()) return 1;
+bool connect(const Table& t) {
+  if (t.empty()) return true;
   std::array<NodeChar, 256> parent;  // read only at the table's nodes
   for (const Element& e : t)
     for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) parent[x] = x;
@@ -343,15 +333,16 @@ std::int16_t connect(const Table& t) {
   }
   const NodeChar r = root(t[0].row_a);
   for (const Element& e : t)
-    if (root(e.row_a) != r || root(e.col_a) != r) return 0;
-  return 1;
+    if (root(e.row_a) != r || root(e.col_a) != r) return false;
+  return true;
 }
 
 // The search is depth first: on reaching a new node it takes that node's
 // edges, in index order, before the scan of the node it came from goes on.
 // Each level takes the first unmarked edge at its node, found from the
 // node's cursor in the incidence lists.
-void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
+int bond1f(EdgeList& edges, NodeChar start, NodeChar target) {
+  int marked = 0;
   EdgeIncidence inc;
   inc.build(edges, static_cast<int>(edges.size()));
   auto unmarked = [&](int i) {
@@ -371,6 +362,7 @@ void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
     ++marked;
     if (reached != target) stack.push_back(reached);
   }
+  return marked;
 }
 
 }  // namespace sym

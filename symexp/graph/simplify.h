@@ -1,37 +1,60 @@
-// The simplification pass: merges parallel elements, forces elements that
-// every common spanning tree needs, deletes elements that close cycles with
-// forced ones, and recognises tables without any common spanning tree.
+// The simplification pass `simply`: merges parallel elements, forces
+// elements that every common spanning tree needs, deletes elements that
+// close cycles with forced ones, and recognises tables without any common
+// spanning tree. Beside it the tests of its definition: one-sided nodes and
+// connectivity.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "symexp/graph/element.h"
+#include "symexp/graph/forced_cycles.h"
 
 namespace sym {
 
-// The whole pass. zero becomes 1 when the table has no common spanning tree;
-// the table is then emptied (its names released).
-void simply(Table& t, std::int16_t& zero);
+// The lists and tables of the pass, kept from pass to pass so that they keep
+// their room: one per expansion.
+struct SimplifyScratch {
+  // `parall`: the pair keys of the elements with their indices, and the
+  // elements merged away.
+  std::vector<std::uint64_t> order;
+  std::vector<unsigned char> gone;
+  // The hash of the pair keys that looks for parallels before any sort; a
+  // slot counts as empty unless stamped by the current look.
+  std::array<std::uint32_t, 1024> keys{}, stamps{};
+  std::uint32_t stamp = 0;
+  ClosingScratch closing;
+};
 
-// The same; settled becomes true when the table is one on which a second
-// pass would change nothing, and nodes is the node count of the table left.
-void simply(Table& t, std::int16_t& zero, bool& settled, int& nodes);
+// What a pass found. zero: the table has no common spanning tree (it is then
+// emptied, its names released). settled: a second pass would change nothing.
+// nodes: the node count of the table left.
+struct Simplified {
+  bool zero = false;
+  bool settled = false;
+  int nodes = 0;
+};
+
+// The whole pass.
+Simplified simply(Table& t, SimplifyScratch& scratch);
 
 // Merges every later parallel non-forced element into the first one.
-void parall(Table& t);
+void parall(Table& t, SimplifyScratch& scratch);
 
-// 0 when leaving element k out would leave some node in one graph only.
-std::int16_t smplhng(const Table& t, std::size_t k);
+// False when leaving element k out would leave some node in one graph only.
+bool smplhng(const Table& t, std::size_t k);
 
-// 0 when some node lies in exactly one of the two graphs, else 1.
-std::int16_t hanged(const Table& t);
+// False when some node lies in exactly one of the two graphs.
+bool hanged(const Table& t);
 
-// 1 when the union of both graphs is connected, else 0.
-std::int16_t connect(const Table& t);
+// True when the union of both graphs is connected.
+bool connect(const Table& t);
 
 // Depth-first marking search over an edge list from start, never continued
-// from target; marked grows by the number of edges marked.
-void bond1f(EdgeList& edges, NodeChar start, NodeChar target, int& marked);
+// from target; returns the number of edges it marked.
+int bond1f(EdgeList& edges, NodeChar start, NodeChar target);
 
 }  // namespace sym

@@ -40,8 +40,9 @@ TEST(ParallTest, MergesLaterParallelsIntoTheFirst) {
       // With a loop both orientations hold; the opposite one counts.
       {{el("1110", 1, "a1"), el("1101", 1, "a2")}, "1110/2/a1-a2"},
   };
+  SimplifyScratch scratch;
   for (Case& c : cases) {
-    parall(c.table);
+    parall(c.table, scratch);
     EXPECT_EQ(show(c.table), c.want);
   }
 }
@@ -78,6 +79,7 @@ void scanning_parall(Table& t) {
 // larger, on twelve nodes, where parallels are rare.
 TEST(ParallTest, MergesAsThePlainDoubleScan) {
   std::mt19937 rng(5);
+  SimplifyScratch scratch;
   for (int round = 0; round < 3000; ++round) {
     const bool large = round % 4 == 0;
     Table t;
@@ -89,7 +91,7 @@ TEST(ParallTest, MergesAsThePlainDoubleScan) {
     }
     Table want = t;
     scanning_parall(want);
-    parall(t);
+    parall(t, scratch);
     ASSERT_EQ(show(t), show(want)) << "round " << round;
   }
 }
@@ -187,7 +189,7 @@ TEST(Bond1fTest, MarksAsTheRecursiveSearch) {
     EdgeList want = edges;
     int want_marked = 3, got_marked = 3;
     recursive_search(want, start, target, want_marked);
-    bond1f(edges, start, target, got_marked);
+    got_marked += bond1f(edges, start, target);
     ASSERT_EQ(got_marked, want_marked);
     for (std::size_t i = 0; i < edges.size(); ++i) {
       ASSERT_EQ(edges[i].end_a, want[i].end_a) << "round " << round << " edge " << i;
@@ -227,12 +229,11 @@ TEST(SimplyTest, Cases) {
       {{el("1010", 1, "a"), el("1020", 1, "b"), el("2010", 1, "c"), el("2020", 1, "d")},
        "1010/1/a 1020/1/b 2010/1/c 2020/1/d", 0},
   };
+  SimplifyScratch scratch;
   for (const Case& c : cases) {
     Table t = c.table;
-    std::int16_t zero = 7;
-    simply(t, zero);
+    EXPECT_EQ(simply(t, scratch).zero, c.zero != 0) << show(c.table);
     EXPECT_EQ(show(t), c.want) << show(c.table);
-    EXPECT_EQ(zero, c.zero) << show(c.table);
   }
 }
 
@@ -240,28 +241,24 @@ TEST(SimplyTest, Cases) {
 // expansion relies on that to skip it.
 TEST(SimplyTest, SettledTableIsAFixedPoint) {
   int settled_count = 0, unsettled = 0;
+  SimplifyScratch scratch;
   for (const testing::Sample& s : testing::random_samples(41, 3000)) {
     Table t = s.table;
-    std::int16_t zero = 0;
-    bool settled = false;
-    int nodes = 0;
-    simply(t, zero, settled, nodes);
-    if (!zero) {
-      EXPECT_EQ(nodes, node(t));
+    const Simplified r = simply(t, scratch);
+    if (!r.zero) {
+      EXPECT_EQ(r.nodes, node(t));
     }
-    if (zero) {
-      EXPECT_FALSE(settled);
+    if (r.zero) {
+      EXPECT_FALSE(r.settled);
       continue;
     }
-    if (!settled) {
+    if (!r.settled) {
       ++unsettled;
       continue;
     }
     ++settled_count;
     Table again = t;
-    std::int16_t zero2 = 7;
-    simply(again, zero2);
-    ASSERT_EQ(zero2, 0) << show(t);
+    ASSERT_FALSE(simply(again, scratch).zero) << show(t);
     ASSERT_EQ(show(again), show(t));
   }
   EXPECT_GT(settled_count, 500);

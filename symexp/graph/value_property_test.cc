@@ -2,6 +2,7 @@
 // keeps the value once the factor, the sign and the zero result that it
 // reports are taken into account.
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -137,20 +138,18 @@ double signed_factor(const Contraction& k, const Values& v) {
 }
 
 TEST(ValuePropertyTest, SimplyKeepsTheValue) {
+  SimplifyScratch scratch;
   int zeros = 0, kept = 0;
   for (const Sample& s : samples()) {
     Table t = s.table;
     NodeSet set = node_set_of(t);
     double before = table_value(t, set, s.values);
-    std::int16_t zero = 7;
-    simply(t, zero);
-    if (zero) {
+    if (simply(t, scratch).zero) {
       ++zeros;
       EXPECT_EQ(before, 0) << show(s.table);
       EXPECT_TRUE(t.empty());
       continue;
     }
-    ASSERT_EQ(zero, 0);
     ++kept;
     EXPECT_EQ(sorted(node_set_of(t)), sorted(set)) << show(s.table);
     EXPECT_EQ(graph_nodes(t, true), graph_nodes(t, false)) << show(s.table);
@@ -167,13 +166,13 @@ TEST(ValuePropertyTest, IdealAndTightenTakeAForcedFactor) {
     NodeSet set = node_set_of(t);
     double before = table_value(t, set, s.values);
     if (has_forced_loop(t)) continue;
-    Contraction k;
-    if (!ideal(t, k)) continue;
+    const std::optional<Contraction> k = ideal(t);
+    if (!k) continue;
     ++taken;
-    tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
-    NodeSet rest = without(set, k.row_from);
+    tighten(k->row_from, k->row_to, k->col_from, k->col_to, t);
+    NodeSet rest = without(set, k->row_from);
     ASSERT_TRUE(within(t, rest)) << show(s.table) << " -> " << show(t);
-    EXPECT_EQ(before, signed_factor(k, s.values) * table_value(t, rest, s.values))
+    EXPECT_EQ(before, signed_factor(*k, s.values) * table_value(t, rest, s.values))
         << show(s.table) << " -> " << show(t);
   }
   EXPECT_GT(taken, 1000);
@@ -183,15 +182,15 @@ TEST(ValuePropertyTest, IdealAndTightenTakeAForcedFactor) {
 // simplification pass without the zero result.
 std::vector<Sample> simplified_samples() {
   std::vector<Sample> out;
+  SimplifyScratch scratch;
   for (Sample s : samples()) {
-    std::int16_t zero = 0;
-    simply(s.table, zero);
+    const bool zero = simply(s.table, scratch).zero;
     if (!zero && !s.table.empty() && !has_forced_loop(s.table)) out.push_back(s);
   }
   return out;
 }
 
-using Reduction = std::int16_t (*)(Table&, Contraction&);
+using Reduction = std::optional<Contraction> (*)(Table&);
 
 // For maxsou and nodred, node X disappears; for degener, the node that the
 // merge of unite_a with unite_b replaces.
@@ -201,13 +200,13 @@ int check_reduction(Reduction op) {
     Table t = s.table;
     NodeSet set = node_set_of(t);
     double before = table_value(t, set, s.values);
-    Contraction k;
-    if (!op(t, k)) continue;
+    const std::optional<Contraction> k = op(t);
+    if (!k) continue;
     ++fired;
     NodeChar gone;
-    if (k.unite_a != kNoMerge) {
-      gone = k.unite_a == kDatum ? k.unite_b : k.unite_a;
-      uniact(k.unite_a, k.unite_b, t);
+    if (k->unite_a != kNoMerge) {
+      gone = k->unite_a == kDatum ? k->unite_b : k->unite_a;
+      uniact(k->unite_a, k->unite_b, t);
     } else {
       NodeSet left = node_set_of(t);
       auto it = std::find_if(set.begin(), set.end(), [&](NodeChar x) {
@@ -224,7 +223,7 @@ int check_reduction(Reduction op) {
       ADD_FAILURE() << "node kept: " << show(s.table) << " -> " << show(t);
       continue;
     }
-    EXPECT_EQ(before, signed_factor(k, s.values) * table_value(t, rest, s.values))
+    EXPECT_EQ(before, signed_factor(*k, s.values) * table_value(t, rest, s.values))
         << show(s.table) << " -> " << show(t);
   }
   return fired;

@@ -105,19 +105,20 @@ Sample arbitrary_sample(Rng& rng) {
 
 // One random step of the kind the expansion takes; false when the table
 // is used up.
-bool random_step(Rng& rng, Table& t) {
-  std::int16_t zero = 0;
-  simply(t, zero);
-  if (zero || t.empty()) return false;
-  Contraction k;
+bool random_step(Rng& rng, Table& t, SimplifyScratch& scratch) {
+  if (simply(t, scratch).zero || t.empty()) return false;
   switch (pick(rng, 0, 5)) {
-    case 0: maxsou(t, k); break;
-    case 1:
-      if (degener(t, k)) uniact(k.unite_a, k.unite_b, t);
+    case 0:
+      maxsou(t);
       break;
-    case 2: nodred(t, k); break;
+    case 1:
+      if (const auto k = degener(t)) uniact(k->unite_a, k->unite_b, t);
+      break;
+    case 2:
+      nodred(t);
+      break;
     case 3:
-      if (ideal(t, k)) tighten(k.row_from, k.row_to, k.col_from, k.col_to, t);
+      if (const auto k = ideal(t)) tighten(k->row_from, k->row_to, k->col_from, k->col_to, t);
       break;
     case 4: {  // a pivot's first branch
       Element& e = t[static_cast<std::size_t>(pick(rng, 0, int(t.size()) - 1))];
@@ -134,6 +135,7 @@ bool random_step(Rng& rng, Table& t) {
 
 std::vector<Sample> random_samples(unsigned seed, int count) {
   Rng rng(seed);
+  SimplifyScratch scratch;
   std::vector<Sample> out;
   while (static_cast<int>(out.size()) < count) {
     Sample s = chance(rng, 0.5) ? matrix_sample(rng) : arbitrary_sample(rng);
@@ -142,7 +144,7 @@ std::vector<Sample> random_samples(unsigned seed, int count) {
     if (!chance(rng, 0.6)) continue;
     // Follow the sample through a few steps; every state is a sample.
     for (int step = 0; step < 6 && static_cast<int>(out.size()) < count; ++step) {
-      if (!random_step(rng, s.table)) break;
+      if (!random_step(rng, s.table, scratch)) break;
       out.push_back(s);
     }
   }
