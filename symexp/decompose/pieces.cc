@@ -21,15 +21,40 @@ void Pieces::build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
   rebuild(edges, E, incidence, nodes, removed);
 }
 
+// The work of a rebuild beside the members: the counts at the separated
+// subtrees and the nodes in post order.
+struct Pieces::Sums {
+  std::array<int, 256> sep_deg;    // element edges at the separated subtrees of a node
+  std::array<int, 256> sep_up;     // and those inside them
+  std::array<int, 256> inner_deg;  // element edges at a node that avoid P, loops excluded
+  std::array<NodeChar, 256> post;  // the nodes outside P in post order
+  int posts = 0;
+};
+
 void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidence,
                      const NodeList& nodes, std::span<const NodeChar> removed) {
+  Sums sums;
+  clear(nodes, removed, sums);
+  search_forest(edges, incidence, nodes, sums);
+  count_inner_edges(edges, E, sums);
+  sum_subtrees(sums);
+  count_rests(sums);
+}
+
+void Pieces::clear(const NodeList& nodes, std::span<const NodeChar> removed, Sums& sums) {
   for (NodeChar x : nodes) removed_[x] = false;
   for (NodeChar p : removed) removed_[p] = true;
-  std::array<int, 256> sep_deg, sep_up, inner_deg;
   for (NodeChar x : nodes) {
     disc_[x] = 0;
-    up_[x] = sep_deg[x] = sep_up[x] = inner_deg[x] = 0;
+    up_[x] = sums.sep_deg[x] = sums.sep_up[x] = sums.inner_deg[x] = 0;
   }
+}
+
+// The depth-first forest of the graph without P, on an explicit stack:
+// discovery order, low points, subtree sizes, parents and roots, and the
+// nodes in post order.
+void Pieces::search_forest(const EdgeList& edges, const EdgeIncidence& incidence,
+                           const NodeList& nodes, Sums& sums) {
   struct Frame {
     NodeChar x;
     int parent_edge;
@@ -37,8 +62,6 @@ void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidenc
     const int* end;
   };
   std::array<Frame, 256> stack;
-  std::array<NodeChar, 256> post;
-  int posts = 0;
   int time = 0;
   for (NodeChar r : nodes) {
     if (removed_[r] || disc_[r] != 0) continue;
@@ -53,7 +76,7 @@ void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidenc
       Frame& f = stack[depth - 1];
       if (f.next == f.end) {
         const NodeChar x = f.x;
-        post[posts++] = x;
+        sums.post[sums.posts++] = x;
         if (--depth > 0) {
           const NodeChar p = parent_[x];
           low_[p] = std::min(low_[p], low_[x]);
@@ -77,33 +100,49 @@ void Pieces::rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidenc
       stack[depth++] = {o, i, incidence.begin(o), incidence.end(o)};
     }
   }
+}
+
+// The element edges between two nodes outside P, each counted at its upper
+// end in the forest and at both its ends.
+void Pieces::count_inner_edges(const EdgeList& edges, int E, Sums& sums) {
   for (int i = 0; i < E; ++i) {
     const Edge& e = edges[static_cast<std::size_t>(i)];
     if (e.end_a == e.end_b || removed_[e.end_a] || removed_[e.end_b]) continue;
     ++up_[disc_[e.end_a] < disc_[e.end_b] ? e.end_a : e.end_b];
-    ++inner_deg[e.end_a];
-    ++inner_deg[e.end_b];
+    ++sums.inner_deg[e.end_a];
+    ++sums.inner_deg[e.end_b];
   }
-  for (int n = 0; n < posts; ++n) {
-    const NodeChar x = post[n];
+}
+
+// The degrees and the inner edges summed over every subtree, and over the
+// subtrees of a node's children that are pieces of their own without it.
+void Pieces::sum_subtrees(Sums& sums) {
+  for (int n = 0; n < sums.posts; ++n) {
+    const NodeChar x = sums.post[n];
     sub_deg_[x] = deg_[x];
     sub_up_[x] = up_[x];
   }
-  for (int n = 0; n < posts; ++n) {
-    const NodeChar x = post[n];
+  for (int n = 0; n < sums.posts; ++n) {
+    const NodeChar x = sums.post[n];
     const NodeChar p = parent_[x];
     if (p == x) continue;
     sub_deg_[p] += sub_deg_[x];
     sub_up_[p] += sub_up_[x];
     if (low_[x] >= disc_[p]) {
-      sep_deg[p] += sub_deg_[x];
-      sep_up[p] += sub_up_[x];
+      sums.sep_deg[p] += sub_deg_[x];
+      sums.sep_up[p] += sub_up_[x];
     }
   }
-  for (int n = 0; n < posts; ++n) {
-    const NodeChar w = post[n];
+}
+
+// For every node w, the element edges with an end in the rest of w's tree:
+// all of the tree's but those at w and in its separated subtrees.
+void Pieces::count_rests(const Sums& sums) {
+  for (int n = 0; n < sums.posts; ++n) {
+    const NodeChar w = sums.post[n];
     const NodeChar r = root_[w];
-    rest_[w] = (sub_deg_[r] - deg_[w] - sep_deg[w]) - (sub_up_[r] - inner_deg[w] - sep_up[w]);
+    rest_[w] = (sub_deg_[r] - deg_[w] - sums.sep_deg[w]) -
+               (sub_up_[r] - sums.inner_deg[w] - sums.sep_up[w]);
   }
 }
 

@@ -74,6 +74,15 @@ class Pieces {
   }
 
  private:
+  struct Sums;
+  // The phases of a rebuild.
+  void clear(const NodeList& nodes, std::span<const NodeChar> removed, Sums& sums);
+  void search_forest(const EdgeList& edges, const EdgeIncidence& incidence,
+                     const NodeList& nodes, Sums& sums);
+  void count_inner_edges(const EdgeList& edges, int E, Sums& sums);
+  void sum_subtrees(Sums& sums);
+  void count_rests(const Sums& sums);
+
   // The child of w whose subtree holds u and becomes a piece of its own
   // without w; w itself when u lies in the rest of w's tree.
   NodeChar separated_child(NodeChar w, NodeChar u) const {
