@@ -19,36 +19,17 @@ using Separators = std::array<NodeChar, kMaxSeparators>;
 
 // The number of the first E edges that have x as an end; a loop at x
 // counts once.
-inline int degree(NodeChar x, const EdgeList& edges, int E) {
-  int d = 0;
-  for (int i = 0; i < E; ++i)
-    if (edges[i].end_a == x || edges[i].end_b == x) ++d;
-  return d;
-}
+int degree(NodeChar x, const EdgeList& edges, int E);
 
 // The first node of the (nonempty) list with the greatest degree over the
 // element edges.
-inline NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E) {
-  std::array<int, 256> d;  // set at the list's nodes only
-  for (NodeChar x : list) d[x] = 0;
-  for (int i = 0; i < E; ++i) {
-    ++d[edges[i].end_a];
-    if (edges[i].end_b != edges[i].end_a) ++d[edges[i].end_b];
-  }
-  NodeChar hub = list[0];
-  for (int i = 1; i < list.size(); ++i)
-    if (d[list[i]] > d[hub]) hub = list[i];
-  return hub;
-}
+NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E);
 
 // Appends an edge of no element (tag 0) between every two consecutive nodes
 // of the list, the earlier node as end_a. The searches follow them like
 // element edges, so every run of consecutive non-separator nodes of the list
 // falls wholly into one part.
-inline void append_chain(EdgeList& edges, const NodeList& list) {
-  for (int i = 0; i + 1 < list.size(); ++i)
-    edges.push_back(Edge{list[i], list[i + 1], 0});
-}
+void append_chain(EdgeList& edges, const NodeList& list);
 
 // Calls visit(separators) for every choice of k-1 nodes of the list without
 // the hub node, by positions p1 < p2 < ... in lexicographic order, until a
@@ -105,37 +86,12 @@ inline bool in_open_window(float share, float tolerance) {
 
 // True when every separator is an end (saved end_a or end_b) of at least
 // one reached and at least one remaining edge among the first T.
-inline bool touches_both_parts(int T, const EdgeList& edges,
-                               const SavedEnds& saved,
-                               std::span<const NodeChar> separators) {
-  for (NodeChar s : separators) {
-    bool reached = false;
-    bool remaining = false;
-    for (int i = 0; i < T; ++i) {
-      if (saved[i] != s && edges[i].end_b != s) continue;
-      (is_marked(edges[i]) ? reached : remaining) = true;
-    }
-    if (!reached || !remaining) return false;
-  }
-  return true;
-}
+bool touches_both_parts(int T, const EdgeList& edges, const SavedEnds& saved,
+                        std::span<const NodeChar> separators);
 
 // The same test from the incidence lists of the edges, built from the ends
 // before any marking: only the edges at the separators are looked at.
-inline bool touches_both_parts(int T, const EdgeList& edges,
-                               const EdgeIncidence& incidence,
-                               std::span<const NodeChar> separators) {
-  for (NodeChar s : separators) {
-    bool reached = false;
-    bool remaining = false;
-    for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
-      if (*i >= T) break;
-      (is_marked(edges[static_cast<std::size_t>(*i)]) ? reached : remaining) = true;
-      if (reached && remaining) break;
-    }
-    if (!reached || !remaining) return false;
-  }
-  return true;
-}
+bool touches_both_parts(int T, const EdgeList& edges, const EdgeIncidence& incidence,
+                        std::span<const NodeChar> separators);
 
 }  // namespace sym
