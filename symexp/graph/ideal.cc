@@ -39,16 +39,16 @@ constexpr int kDegreeBound = 100;
 }  // namespace
 
 std::optional<Contraction> ideal(Table& t) {
+  std::optional<Contraction> k;
   for (std::size_t i = t.size(); i-- > 0;) {
     if (t[i].weight > 0) continue;
-    Contraction k;
-    choose_merges(t[i], k);
-    k.name = t[i].name;
-    k.weight = t[i].weight;
+    choose_merges(t[i], k.emplace());
+    k->name = t[i].name;
+    k->weight = t[i].weight;
     remove_element(t, i);
     return k;
   }
-  return std::nullopt;
+  return k;
 }
 
 void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from,

@@ -57,10 +57,9 @@ class Hits {
 };
 
 // Takes out R's row edge and hands C R's column edge (see maxsou).
-Contraction take_pair(Table& t, const Hit& r, const Hit& c) {
+void take_pair(Table& t, const Hit& r, const Hit& c, Contraction& k) {
   Element& re = t[static_cast<std::size_t>(r.index)];
   Element& ce = t[static_cast<std::size_t>(c.index)];
-  Contraction k;
   k.unite_a = kNoMerge;
   k.negate = r.at_a == c.at_a ? 1 : 0;
   force(re);
@@ -69,7 +68,6 @@ Contraction take_pair(Table& t, const Hit& r, const Hit& c) {
   ce.col_a = re.col_a;
   ce.col_b = re.col_b;
   remove_element(t, static_cast<std::size_t>(r.index));
-  return k;
 }
 
 }  // namespace
@@ -79,6 +77,7 @@ Contraction take_pair(Table& t, const Hit& r, const Hit& c) {
 // and C takes over R's column edge in place of its own. The first such node
 // of the node list is taken.
 std::optional<Contraction> maxsou(Table& t) {
+  std::optional<Contraction> k;
   // Per node: the row ends in the low half of the count and the column ends
   // in the high half; the last element with an end there in each graph, as
   // 2 * index + 1 at its _a end and 2 * index at its _b end.
@@ -112,14 +111,16 @@ std::optional<Contraction> maxsou(Table& t) {
       if (ends[x] != (kRow | kCol) || last_row[x] >> 1 == last_col[x] >> 1) continue;
       const Hit r{last_row[x] >> 1, 1, (last_row[x] & 1) != 0};
       const Hit c{last_col[x] >> 1, 1, (last_col[x] & 1) != 0};
-      return take_pair(t, r, c);
+      take_pair(t, r, c, k.emplace());
+      return k;
     }
-  return std::nullopt;
+  return k;
 }
 
 // A forced element i whose row edge is the column edge of a forced j: the
 // merge of the two ends that follows contracts both edges at once.
 std::optional<Contraction> degener(Table& t) {
+  std::optional<Contraction> k;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].weight > 0) continue;
     const Element& ei = t[i];
@@ -129,31 +130,32 @@ std::optional<Contraction> degener(Table& t) {
       bool opposite = ei.row_a == ej.col_b && ei.row_b == ej.col_a;
       bool same = ei.row_a == ej.col_a && ei.row_b == ej.col_b;
       if (!opposite && !same) continue;
-      Contraction k;
+      k.emplace();
       if (j != i) {
         // j's column edge goes with i's row edge; j takes i's column edge,
         // reversed where the two edges run the same way.
         ej.col_a = opposite ? ei.col_a : ei.col_b;
         ej.col_b = opposite ? ei.col_b : ei.col_a;
-        k.negate = 0;
+        k->negate = 0;
       } else {
-        k.negate = opposite ? 1 : 0;
+        k->negate = opposite ? 1 : 0;
       }
-      k.unite_a = ei.row_a;
-      k.unite_b = ei.row_b;
-      report(ei, k);
+      k->unite_a = ei.row_a;
+      k->unite_b = ei.row_b;
+      report(ei, *k);
       remove_element(t, i);
       return k;
     }
   }
-  return std::nullopt;
+  return k;
 }
 
 // A node where forced elements meet in both graphs: the last forced R on it
 // in the row graph and the last forced C on it in the column graph. Their
 // edges there are contracted, and C keeps R's column edge.
 std::optional<Contraction> nodred(Table& t) {
-  if (!any_negative(t)) return std::nullopt;
+  std::optional<Contraction> k;
+  if (!any_negative(t)) return k;
   Hits rows(t), cols(t);
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].weight > 0) continue;
@@ -171,7 +173,7 @@ std::optional<Contraction> nodred(Table& t) {
       break;
     }
   }
-  if (!r.found() || !c.found()) return std::nullopt;
+  if (!r.found() || !c.found()) return k;
 
   std::int16_t negate = r.at_a != c.at_a ? 1 : 0;
   if (r.index != c.index) negate ^= 1;
@@ -199,10 +201,10 @@ std::optional<Contraction> nodred(Table& t) {
       ce.col_b = re.col_b;
     }
   }
-  Contraction k;
-  k.negate = negate;
-  report(re, k);
-  k.unite_a = kNoMerge;
+  k.emplace();
+  k->negate = negate;
+  report(re, *k);
+  k->unite_a = kNoMerge;
   remove_element(t, static_cast<std::size_t>(r.index));
   return k;
 }
