@@ -78,8 +78,9 @@ void restore_ends(EdgeList& edges, const SavedEnds& saved,
 // before the next edge, that is before edge 0 of a new level and after an
 // edge i taken when i+1 < T, the test is made at the same points; once it
 // fires no further edge is marked at any level, so the search ends there.
-void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
-          std::span<const NodeChar> stops, int& count) {
+int bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
+         std::span<const NodeChar> stops) {
+  int count = 0;
   const NodeChar start = stops[0];
   const bool count_all = stops.size() <= 2;
   const std::size_t nstops = stops.size();
@@ -89,7 +90,7 @@ void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
   stack.clear();
   space.marked.clear();
   auto unmarked = [&](int i) { return !is_marked(edges[static_cast<std::size_t>(i)]); };
-  if (T > 0 && ends_early(T, nstops, count)) return;
+  if (T > 0 && ends_early(T, nstops, count)) return count;
   stack.push_back({v, -1});
   while (!stack.empty()) {
     SearchSpace::Frame& f = stack.back();
@@ -101,7 +102,7 @@ void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
       }
       const int i = f.taken;
       f.taken = -1;
-      if (i + 1 < T && ends_early(T, nstops, count)) return;
+      if (i + 1 < T && ends_early(T, nstops, count)) return count;
     }
     const NodeChar from = f.from;
     const int i = inc.next_unmarked(from, unmarked);
@@ -115,61 +116,31 @@ void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
     space.marked.push_back(i);
     if (count_all || e.tag != 0) ++count;
     if (among(stops, far)) {
-      if (i + 1 < T && ends_early(T, nstops, count)) return;
+      if (i + 1 < T && ends_early(T, nstops, count)) return count;
       continue;
     }
     f.taken = i;
-    if (T > 0 && ends_early(T, nstops, count)) return;
+    if (T > 0 && ends_early(T, nstops, count)) return count;
     stack.push_back({far, -1});
   }
+  return count;
 }
 
-void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
-          int& count) {
+int bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops) {
   SearchSpace space;
   space.build(edges, T);
-  bond(T, edges, space, v, stops, count);
+  return bond(T, edges, space, v, stops);
 }
 
-void bond1(int T, EdgeList& edges, NodeChar v, NodeChar s1, int& count) {
-  const NodeChar stops[] = {s1};
-  bond(T, edges, v, stops, count);
-}
-
-void bond2(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           int& count) {
-  const NodeChar stops[] = {s1, s2};
-  bond(T, edges, v, stops, count);
-}
-
-void bond3(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           NodeChar s3, int& count) {
-  const NodeChar stops[] = {s1, s2, s3};
-  bond(T, edges, v, stops, count);
-}
-
-void bond4(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           NodeChar s3, NodeChar s4, int& count) {
-  const NodeChar stops[] = {s1, s2, s3, s4};
-  bond(T, edges, v, stops, count);
-}
-
-void bond5(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           NodeChar s3, NodeChar s4, NodeChar s5, int& count) {
-  const NodeChar stops[] = {s1, s2, s3, s4, s5};
-  bond(T, edges, v, stops, count);
-}
-
-std::int16_t indep1(int T, const EdgeList& edges) {
+bool indep1(int T, const EdgeList& edges) {
   for (int i = 0; i < T; ++i)
-    if (!is_marked(edges[i]) && edges[i].tag != 0 &&
-        !has_partner(T, edges, i, false))
-      return 0;
-  return 1;
+    if (!is_marked(edges[i]) && edges[i].tag != 0 && !has_partner(T, edges, i, false))
+      return false;
+  return true;
 }
 
-std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
-                   std::span<const NodeChar> separators, int& count) {
+std::optional<int> indep(int T, EdgeList& edges, const SavedEnds& saved,
+                         std::span<const NodeChar> separators, int count) {
   for (int i = 0; i < T; ++i) {
     Edge& e = edges[i];
     if (is_marked(e) || e.tag == 0 || has_partner(T, edges, i, false))
@@ -183,17 +154,17 @@ std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
     Edge& e = edges[i];
     if (!is_marked(e) || e.tag == 0 || has_partner(T, edges, i, true))
       continue;
-    if (!direct_separator_edge(e, saved[i], separators)) return 0;
+    if (!direct_separator_edge(e, saved[i], separators)) return std::nullopt;
     e.end_a = saved[i];
     --count;
   }
-  return 1;
+  return count;
 }
 
-std::int16_t indep1_marked(const EdgeList& edges, std::span<const int> marked) {
+bool indep1_marked(const EdgeList& edges, std::span<const int> marked) {
   for (int m : marked)
-    if (edges[m].tag != 0 && !is_marked(edges[m ^ 1])) return 0;
-  return 1;
+    if (edges[m].tag != 0 && !is_marked(edges[m ^ 1])) return false;
+  return true;
 }
 
 // An element is split when one edge is marked and the other not. indep's
@@ -202,9 +173,9 @@ std::int16_t indep1_marked(const EdgeList& edges, std::span<const int> marked) {
 // still split when that one is direct, and fails otherwise. Neither pass
 // changes what the other elements' partner lookups see, so the elements can
 // be taken one by one, each through both passes.
-std::int16_t indep_marked(EdgeList& edges, const SavedEnds& saved,
-                          std::span<const NodeChar> separators,
-                          std::vector<int>& marked, int& count) {
+std::optional<int> indep_marked(EdgeList& edges, const SavedEnds& saved,
+                                std::span<const NodeChar> separators, std::vector<int>& marked,
+                                int count) {
   const std::size_t listed = marked.size();
   for (std::size_t x = 0; x < listed; ++x) {
     const int m = marked[x];
@@ -221,36 +192,10 @@ std::int16_t indep_marked(EdgeList& edges, const SavedEnds& saved,
       em.end_a = saved[m];
       --count;
     } else {
-      return 0;
+      return std::nullopt;
     }
   }
-  return 1;
-}
-
-std::int16_t indep2(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, int& count) {
-  const NodeChar seps[] = {s1, s2};
-  return indep(T, edges, saved, seps, count);
-}
-
-std::int16_t indep3(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, NodeChar s3, int& count) {
-  const NodeChar seps[] = {s1, s2, s3};
-  return indep(T, edges, saved, seps, count);
-}
-
-std::int16_t indep4(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
-                    int& count) {
-  const NodeChar seps[] = {s1, s2, s3, s4};
-  return indep(T, edges, saved, seps, count);
-}
-
-std::int16_t indep5(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
-                    NodeChar s5, int& count) {
-  const NodeChar seps[] = {s1, s2, s3, s4, s5};
-  return indep(T, edges, saved, seps, count);
+  return count;
 }
 
 }  // namespace sym

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,68 +57,48 @@ struct SearchSpace {
 
 // The marking search over the first T edges, scanning from v, never passing
 // through a stop node; stops[0] is the start node of the search. It marks and
-// counts the edges it follows. Its behaviour depends on the number of stops:
+// counts the edges it follows, and returns the count. Its behaviour depends
+// on the number of stops (`bond1` to `bond5` by that number):
 //  1 stop:   counts every edge; ends as soon as the count equals T.
 //  2 stops:  counts every edge; once the count exceeds T-2, the next edge it
 //            examines ends the search with the count set to T.
 //  3..5:     counts only element edges (nonzero tag); no early end.
 // Runs on an explicit stack, so deep branches cannot exhaust the call stack.
-void bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
-          std::span<const NodeChar> stops, int& count);
+// It lists the edges it marks in space.marked.
+int bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v, std::span<const NodeChar> stops);
 
 // The same search with a space of its own, built from the list as it is.
-// (The search with a space lists the edges it marks in space.marked.)
-void bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops,
-          int& count);
-
-void bond1(int T, EdgeList& edges, NodeChar v, NodeChar s1, int& count);
-void bond2(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           int& count);
-void bond3(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           NodeChar s3, int& count);
-void bond4(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           NodeChar s3, NodeChar s4, int& count);
-void bond5(int T, EdgeList& edges, NodeChar v, NodeChar s1, NodeChar s2,
-           NodeChar s3, NodeChar s4, NodeChar s5, int& count);
+int bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops);
 
 // The independence tests expect the element edges in transfor's layout
 // (chain edges may follow them), so that the partner of element edge j, the
 // other edge of its element, is edge j^1.
 //
-// 1 when every unmarked element edge among the first T has an unmarked
-// partner, else 0. Changes nothing.
-std::int16_t indep1(int T, const EdgeList& edges);
+// `indep1`: true when every unmarked element edge among the first T has an
+// unmarked partner. Changes nothing.
+bool indep1(int T, const EdgeList& edges);
 
-// Checks that the marking keeps every element whole, repairing it where an
-// element's stray edge joins two separators directly (a direct separator
-// edge): first such unmarked edges without an unmarked partner are marked
-// (count + 1 each), then such marked edges without a marked partner are
-// unmarked (count - 1 each). A marked edge without a marked partner that
-// cannot be moved makes the result 0; otherwise it is 1.
-std::int16_t indep(int T, EdgeList& edges, const SavedEnds& saved,
-                   std::span<const NodeChar> separators, int& count);
+// `indep` (`indep2` to `indep5` by the number of separators): checks that the
+// marking keeps every element whole, repairing it where an element's stray
+// edge joins two separators directly (a direct separator edge): first such
+// unmarked edges without an unmarked partner are marked (count + 1 each),
+// then such marked edges without a marked partner are unmarked (count - 1
+// each). Returns the count after the repairs; nothing when a marked edge
+// without a marked partner cannot be moved (the marking is then left part
+// repaired).
+std::optional<int> indep(int T, EdgeList& edges, const SavedEnds& saved,
+                         std::span<const NodeChar> separators, int count);
 
 // The same tests for a marking of which `marked` lists every marked edge, as
 // a search from a list without marks leaves it: an element is split only if
 // one of its edges is listed, so only the listed edges are looked at. Same
-// results, and for a result of 1 the same marks and count, as indep1 and
+// results, and for a whole marking the same marks and count, as indep1 and
 // indep over the list; indep_marked adds the edges it marks to `marked` (an
 // edge it unmarks stays listed), so that restoring the listed edges still
 // clears every mark.
-std::int16_t indep1_marked(const EdgeList& edges, std::span<const int> marked);
-std::int16_t indep_marked(EdgeList& edges, const SavedEnds& saved,
-                          std::span<const NodeChar> separators,
-                          std::vector<int>& marked, int& count);
-
-std::int16_t indep2(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, int& count);
-std::int16_t indep3(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, NodeChar s3, int& count);
-std::int16_t indep4(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
-                    int& count);
-std::int16_t indep5(int T, EdgeList& edges, const SavedEnds& saved,
-                    NodeChar s1, NodeChar s2, NodeChar s3, NodeChar s4,
-                    NodeChar s5, int& count);
+bool indep1_marked(const EdgeList& edges, std::span<const int> marked);
+std::optional<int> indep_marked(EdgeList& edges, const SavedEnds& saved,
+                                std::span<const NodeChar> separators, std::vector<int>& marked,
+                                int count);
 
 }  // namespace sym

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,9 +77,8 @@ TEST(Bond, MarksWhatTheRegionOracleMarks) {
     for (int i = 0; i < T; ++i) want_elements += want[i] == '1' && edges[i].tag != 0;
 
     EdgeList work = edges;
-    int count = 0;
     std::vector<NodeChar> s(stops.begin(), stops.end());
-    bond(T, work, s[0], s, count);
+    const int count = bond(T, work, s[0], s);
     const std::string got = marks(work);
     SCOPED_TRACE("round " + std::to_string(round) + " stops " + stops);
     if (s.size() >= 3) {
@@ -132,9 +132,8 @@ TEST(Bond, MarksAndCountsAsTheScanningRecursion) {
       const std::string stops = all.substr(0, 1 + rng() % std::min(5, nodes));
       EdgeList want = edges;
       const int want_count = testing::scanning_bond(T, want, stops[0], stops);
-      int count = 0;
       std::vector<NodeChar> s(stops.begin(), stops.end());
-      bond(T, edges, space, s[0], s, count);
+      const int count = bond(T, edges, space, s[0], s);
       ASSERT_EQ(marks(edges), marks(want)) << "round " << round << " stops " << stops;
       ASSERT_EQ(count, want_count) << "round " << round << " stops " << stops;
       restore_ends(edges, saved);
@@ -160,9 +159,8 @@ TEST(Bond, EarlyStopsAndDirectStopEdges) {
   };
   for (const BondCase& c : cases) {
     EdgeList edges = edge_list(c.edges);
-    int count = 0;
     std::vector<NodeChar> s(c.stops.begin(), c.stops.end());
-    bond(static_cast<int>(edges.size()), edges, s[0], s, count);
+    const int count = bond(static_cast<int>(edges.size()), edges, s[0], s);
     EXPECT_EQ(marks(edges), c.marks) << c.what;
     EXPECT_EQ(count, c.count) << c.what;
   }
@@ -175,11 +173,9 @@ TEST(Bond, DeepBranchRunsOnASmallStack) {
   const int T = 6000;
   EdgeList edges(T, Edge{'2', '2', 1});
   edges[0] = Edge{'1', '2', 1};
-  int count = 0;
-  platform::run_with_stack(64 * 1024, [&] {
-    bond3(T, edges, '1', '1', '8', '9', count);
-    return 0;
-  });
+  const NodeChar stops[] = {'1', '8', '9'};
+  const int count =
+      platform::run_with_stack(64 * 1024, [&] { return bond(T, edges, stops[0], stops); });
   EXPECT_EQ(count, T);
 }
 
@@ -196,7 +192,7 @@ TEST(Indep1, AcceptsOnlyWholeElements) {
   for (const auto& c : cases) {
     EdgeList work = edges;
     set_marks(work, c.marks);
-    EXPECT_EQ(indep1(5, work), c.whole) << c.marks;
+    EXPECT_EQ(indep1(5, work), c.whole != 0) << c.marks;
   }
 }
 
@@ -240,13 +236,12 @@ TEST(Indep, MovesStrayDirectSeparatorEdgesOrRejects) {
         uses_5 = uses_5 || e.find('5') != std::string::npos;
       if (seps.size() == 2 && uses_5) continue;
       EdgeList work = edges;
-      int count = 10;
       std::vector<NodeChar> s(seps.begin(), seps.end());
-      EXPECT_EQ(indep(T, work, saved, s, count), c.result)
-          << c.what << " separators " << seps;
-      if (c.result == 1) {
+      const std::optional<int> count = indep(T, work, saved, s, 10);
+      EXPECT_EQ(count.has_value(), c.result == 1) << c.what << " separators " << seps;
+      if (c.result == 1 && count) {
         EXPECT_EQ(marks(work), c.marks_after + "0") << c.what;
-        EXPECT_EQ(count, 10 + c.count_change) << c.what;
+        EXPECT_EQ(*count, 10 + c.count_change) << c.what;
       }
       // An unmarked edge always has its true first end back.
       for (int i = 0; i < T; ++i)
@@ -284,18 +279,15 @@ TEST(Indep, TestsOfTheMarkedEdgesAgreeWithTheFullTests) {
     // The tests run over the element edges (three to five separators) or
     // over all edges (two); they must not depend on it.
     const int limit = rng() % 2 ? E : T;
-    int count = 0;
-    bond(limit, edges, space, s[0], s, count);
+    const int count = bond(limit, edges, space, s[0], s);
     SCOPED_TRACE("round " + std::to_string(round) + " separators " + seps);
     ASSERT_EQ(indep1_marked(edges, space.marked), indep1(limit, edges));
     EdgeList want = edges;
-    int want_count = count;
-    const int want_result = indep(limit, want, saved, s, want_count);
-    int got_count = count;
-    ASSERT_EQ(indep_marked(edges, saved, s, space.marked, got_count), want_result);
-    if (want_result == 1) {
+    const std::optional<int> want_count = indep(limit, want, saved, s, count);
+    const std::optional<int> got_count = indep_marked(edges, saved, s, space.marked, count);
+    ASSERT_EQ(got_count, want_count);
+    if (want_count) {
       ASSERT_EQ(marks(edges), marks(want));
-      ASSERT_EQ(got_count, want_count);
     }
     // Restoring the listed edges clears every mark.
     restore_ends(edges, saved, space.marked);
@@ -311,12 +303,12 @@ TEST(Indep, ChainEdgesAreNeverMovedNorPartners) {
   edges.push_back(Edge{'1', '2', 0});
   const SavedEnds saved = save_ends(edges);
   set_marks(edges, "110");
-  int count = 2;
-  EXPECT_EQ(indep2(3, edges, saved, '1', '2', count), 1);
+  const NodeChar two[] = {'1', '2'};
+  EXPECT_EQ(indep(3, edges, saved, two, 2), std::optional<int>(2));
   EXPECT_EQ(marks(edges), "110");
-  EXPECT_EQ(count, 2);
   set_marks(edges, "111");
-  EXPECT_EQ(indep5(3, edges, saved, '1', '2', '6', '7', '8', count), 1);
+  const NodeChar five[] = {'1', '2', '6', '7', '8'};
+  EXPECT_EQ(indep(3, edges, saved, five, 2), std::optional<int>(2));
   EXPECT_EQ(marks(edges), "111");
 }
 

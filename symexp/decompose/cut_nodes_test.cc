@@ -76,6 +76,7 @@ TEST(CutNodes, AsRemovingEachNode) {
 // The node bisec1 separates at, against searching from every node.
 TEST(CutNodes, OneNodeSeparatorAsSearchingEveryNode) {
   std::mt19937 rng(37);
+  SearchScratch scratch;
   int found = 0;
   for (int round = 0; round < 3000; ++round) {
     const Table t = random_table(rng);
@@ -84,15 +85,14 @@ TEST(CutNodes, OneNodeSeparatorAsSearchingEveryNode) {
     const SavedEnds saved = save_ends(edges);
     NodeChar want = 0;
     for (NodeChar v : nodes(t)) {
-      int reached = 0;
-      bond1(E, edges, v, v, reached);
-      if (reached != E && indep1(E, edges) == 1) {
+      const NodeChar stops[] = {v};
+      if (bond(E, edges, v, stops) != E && indep1(E, edges)) {
         want = v;
         break;
       }
       restore_ends(edges, saved);
     }
-    const SeparationChoice got = one_node_separation(t);
+    const SeparationChoice got = one_node_separation(t, Shortcuts{}, scratch);
     ASSERT_EQ(got.found ? got.separators[0] : NodeChar{0}, want) << round;
     found += want != 0;
   }

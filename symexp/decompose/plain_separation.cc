@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "symexp/decompose/candidates.h"
@@ -26,13 +27,12 @@ SeparationChoice plain_two_node_choice(const Table& t, float tolerance) {
   for (NodeChar w : list) {
     if (w == hub) continue;
     restore_ends(edges, saved);
-    int reached = 0;
-    bond2(T, edges, hub, hub, w, reached);
-    if (reached == T || reached == 1) continue;
-    if (indep2(T, edges, saved, hub, w, reached) == 0) continue;
-    if (reached == T - 1) continue;
-    const float share = share_of(reached, T);
     const NodeChar seps[] = {hub, w};
+    const int marked = bond(T, edges, hub, seps);
+    if (marked == T || marked == 1) continue;
+    const std::optional<int> whole = indep(T, edges, saved, seps, marked);
+    if (!whole || *whole == T - 1) continue;
+    const float share = share_of(*whole, T);
     if (!in_open_window(share, tolerance) || !(deviation(share) < best) ||
         !touches_both_parts(T, edges, saved, seps))
       continue;
@@ -65,9 +65,7 @@ SeparationChoice plain_separation_at(const Table& t, int k, float tolerance) {
     for (int i = 0; i < k; ++i)
       if (i != from) stops.push_back(seps[i]);
     restore_ends(edges, saved);
-    int reached = 0;
-    bond(T, edges, seps[from], stops, reached);
-    return reached;
+    return bond(T, edges, seps[from], stops);
   };
   float best = 1.0f;
   for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
@@ -79,9 +77,8 @@ SeparationChoice plain_separation_at(const Table& t, int k, float tolerance) {
         from = s;
       }
     }
-    int reached = search(seps, from);
-    if (indep(E, edges, saved, seps, reached) == 1) {
-      const float share = share_of(reached, E);
+    if (const std::optional<int> reached = indep(E, edges, saved, seps, search(seps, from))) {
+      const float share = share_of(*reached, E);
       if (in_closed_window(share, tolerance) && touches_both_parts(E, edges, saved, seps) &&
           deviation(share) < best) {
         best = deviation(share);
@@ -99,10 +96,8 @@ SeparationChoice plain_separation_at(const Table& t, int k, float tolerance) {
 int plain_one_node_search(const NodeList& list, EdgeList& edges, int E) {
   const SavedEnds saved = save_ends(edges);
   for (int n = 0; n < list.size(); ++n) {
-    const NodeChar v = list[n];
-    int reached = 0;
-    bond1(E, edges, v, v, reached);
-    if (reached != E && indep1(E, edges) == 1) return n;
+    const NodeChar stops[] = {list[n]};
+    if (bond(E, edges, stops[0], stops) != E && indep1(E, edges)) return n;
     restore_ends(edges, saved);
   }
   return -1;

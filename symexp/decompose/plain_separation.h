@@ -1,8 +1,8 @@
 // The separation searches without their shortcuts: every marking search
 // is run and every test is made over the whole work edge list, candidate
-// by candidate, in the order of the design of the searches. The searches
-// take this path when their shortcuts are switched off; with them on they
-// must choose exactly the same.
+// by candidate, as the searches are defined. The searches take this path
+// when their shortcuts are switched off; with them on they must choose
+// exactly the same.
 #pragma once
 
 #include "symexp/decompose/separation.h"

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "symexp/decompose/candidates.h"
-#include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/cut_nodes.h"
 #include "symexp/decompose/pieces.h"
 #include "symexp/decompose/plain_separation.h"
 #include "symexp/graph/element_table.h"
-#include "symexp/graph/shortcuts.h"
 
 namespace sym {
 
@@ -34,26 +33,6 @@ class Member {
   NodeChar x_;
 };
 
-// The search space of the searches below, kept from call to call so that
-// its lists keep their room. Every search is over before the expansion
-// goes on into the parts, so one space serves all of them.
-SearchSpace& scratch_space() {
-  static SearchSpace space;
-  return space;
-}
-
-// The work edge list and its saved ends of the searches at two to five
-// nodes, which hand on a copy of the winning marking.
-EdgeList& scratch_edges() {
-  static EdgeList edges;
-  return edges;
-}
-
-SavedEnds& scratch_saved() {
-  static SavedEnds saved;
-  return saved;
-}
-
 const SavedEnds& save_ends_into(const EdgeList& edges, SavedEnds& saved) {
   saved.resize(edges.size());
   for (std::size_t i = 0; i < edges.size(); ++i) saved[i] = edges[i].end_a;
@@ -65,9 +44,8 @@ const SavedEnds& save_ends_into(const EdgeList& edges, SavedEnds& saved) {
 // (without the hub node when drop_hub), their saved ends and the search
 // space over all T of them.
 struct WorkList {
-  WorkList(const Table& t, bool drop_hub)
-      : list(nodes(t)), edges(scratch_edges()), space(scratch_space()),
-        saved(scratch_saved()) {
+  WorkList(const Table& t, bool drop_hub, SearchScratch& scratch)
+      : list(nodes(t)), edges(scratch.edges), space(scratch.space), saved(scratch.saved) {
     E = transfor(t, edges);
     hub = hub_node(list, edges, E);
     if (drop_hub) list.erase_at(list.index_of(hub));
@@ -213,8 +191,7 @@ void edges_to(NodeChar w, const NodeSet& set, int E, const EdgeList& edges,
 // that beats the best deviation: otherwise the candidate cannot win. The
 // window is closed for three to five separators; for two it is open, and a
 // count of all edges but one is dropped.
-bool may_win(int reached, int d, int counted, float tolerance, float best,
-             bool two) {
+inline bool may_win(int reached, int d, int counted, float tolerance, float best, bool two) {
   for (int r = std::max(0, reached - d); r <= std::min(counted, reached + d); ++r) {
     const float share = share_of(r, counted);
     const bool window = two ? r != counted - 1 && in_open_window(share, tolerance)
@@ -224,163 +201,188 @@ bool may_win(int reached, int d, int counted, float tolerance, float best,
   return false;
 }
 
+// The candidates of one search at two to five nodes and the best of them:
+// the step every candidate takes, pruned, marked, tested for independence,
+// kept when it is the best so far, and its marks restored. The two-node
+// search counts every edge, accepts shares in the open window and no
+// marking of one edge or of all but one; the searches at three to five
+// nodes count the element edges and accept the closed window. Among equal
+// deviations the first candidate wins.
+class Contest {
+ public:
+  Contest(const WorkList& work, const Pieces& pieces, const NodeSet& stop, float tolerance,
+          bool two)
+      : work_(work), pieces_(pieces), stop_(stop), tolerance_(tolerance), two_(two),
+        counted_(two ? work.T : work.E) {}
+
+  // A candidate whose search from `from` (w its last separator, the others
+  // the pieces' removed nodes) is predicted to count `predicted`, with the
+  // direct separator edges `direct`. It is dropped unless a count moved by
+  // at most its direct edges, and then the count its independence test would
+  // leave, can beat the best deviation; else its marks follow from the
+  // pieces.
+  void take(std::span<const NodeChar> seps, NodeChar from, NodeChar w, int predicted,
+            std::span<const int> direct) {
+    const int d = static_cast<int>(direct.size());
+    if (!may_win(predicted, d, counted_, tolerance_, best_, two_)) return;
+    if (d > 0) {
+      const Branch b = branch_of(from, stop_, w, pieces_, work_.edges, incidence(), work_.T);
+      const int adjusted = adjusted_reach(predicted, from, b.index, b.piece, stop_, direct, w,
+                                          pieces_, work_.edges);
+      if (!may_win(adjusted, 0, counted_, tolerance_, best_, two_)) return;
+    }
+    judge(seps, mark_from(from, stop_, w, pieces_, work_.edges, incidence(),
+                          work_.space.marked, two_));
+  }
+
+  // A two-node candidate whose search may end early: it runs the search.
+  void take_searched(std::span<const NodeChar> seps) {
+    judge(seps, bond(work_.T, work_.edges, work_.space, seps[0], seps));
+  }
+
+  // An exact half: no later candidate can win.
+  bool exact_half() const { return best_ == 0.0f; }
+
+  SeparationChoice choice() {
+    choice_.E = work_.E;
+    return std::move(choice_);
+  }
+
+ private:
+  const EdgeIncidence& incidence() const { return work_.space.incidence; }
+
+  // The independence test and the rating of a marked candidate; restores
+  // the marks.
+  void judge(std::span<const NodeChar> seps, int reached) {
+    if (!two_ || (reached != counted_ && reached != 1)) {
+      const std::optional<int> whole =
+          indep_marked(work_.edges, work_.saved, seps, work_.space.marked, reached);
+      if (whole && (!two_ || *whole != counted_ - 1)) rate(seps, *whole);
+    }
+    restore_ends(work_.edges, work_.saved, work_.space.marked);
+  }
+
+  void rate(std::span<const NodeChar> seps, int reached) {
+    const float share = share_of(reached, counted_);
+    const bool window =
+        two_ ? in_open_window(share, tolerance_) : in_closed_window(share, tolerance_);
+    if (!window || !(deviation(share) < best_) ||
+        !touches_both_parts(counted_, work_.edges, incidence(), seps))
+      return;
+    best_ = deviation(share);
+    std::copy(seps.begin(), seps.end(), choice_.separators.begin());
+    choice_.edges = work_.edges;
+    choice_.found = true;
+  }
+
+  const WorkList& work_;
+  const Pieces& pieces_;
+  const NodeSet& stop_;
+  const float tolerance_;
+  const bool two_;
+  const int counted_;
+  float best_ = 1.0f;
+  SeparationChoice choice_;
+};
+
 // Separation at two nodes, the hub node and one other, in list order; as
 // for three to five nodes an exact half ends the search. The count of the
 // search from the hub, chain edges included, comes from the pieces of the
 // graph without the hub when it stays at most T-2, where the search cannot
-// end early; a candidate then runs its search only when a count moved by
-// at most its direct separator edges can still beat the best deviation.
-SeparationChoice two_node_choice(const Table& t, float tolerance) {
-  SeparationChoice choice;
-  if (t.empty()) return choice;
-  const WorkList work(t, false);
-  const NodeList& list = work.list;
+// end early.
+SeparationChoice two_node_choice(const Table& t, float tolerance, SearchScratch& scratch) {
+  if (t.empty()) return {};
+  const WorkList work(t, false, scratch);
   const NodeChar hub = work.hub;
-  const int E = work.E, T = work.T;
-  EdgeList& edges = work.edges;
-  const SavedEnds& saved = work.saved;
-  SearchSpace& space = work.space;
-  const EdgeIncidence& incidence = space.incidence;
+  const EdgeIncidence& incidence = work.space.incidence;
   Pieces pieces;
   const NodeChar removed[] = {hub};
-  pieces.build(edges, T, incidence, list, removed);
-
+  pieces.build(work.edges, work.T, incidence, work.list, removed);
   NodeSet stop{};
   stop[hub] = true;
-  static std::vector<int> direct;  // the direct separator edges
-  float best = 1.0f;
-  for (NodeChar w : list) {
+  Contest contest(work, pieces, stop, tolerance, true);
+  for (NodeChar w : work.list) {
     if (w == hub) continue;
-    if (best == 0.0f) break;
+    if (contest.exact_half()) break;
     const NodeChar seps[] = {hub, w};
     const Member with_w(stop, w);
-    const int full = predicted_reach(hub, stop, w, pieces, edges, incidence, true);
-    if (full <= T - 2) {
-      if (full == 1) continue;
-      direct.clear();
-      edges_to(w, stop, E, edges, incidence, direct);
-      const int d = static_cast<int>(direct.size());
-      if (!may_win(full, d, T, tolerance, best, true)) continue;
-      if (d > 0) {
-        const Branch b = branch_of(hub, stop, w, pieces, edges, incidence, T);
-        if (!may_win(adjusted_reach(full, hub, b.index, b.piece, stop, direct, w, pieces,
-                                    edges),
-                     0, T, tolerance, best, true))
-          continue;
-      }
+    const int full = predicted_reach(hub, stop, w, pieces, work.edges, incidence, true);
+    if (full > work.T - 2) {
+      contest.take_searched(seps);
+      continue;
     }
-    // Where the search cannot end early its marks follow from the pieces.
-    int reached = 0;
-    if (full <= T - 2)
-      reached = mark_from(hub, stop, w, pieces, edges, incidence, space.marked, true);
-    else
-      bond(T, edges, space, hub, seps, reached);
-    if (reached != T && reached != 1 &&
-        indep_marked(edges, saved, seps, space.marked, reached) == 1 &&
-        reached != T - 1) {
-      const float share = share_of(reached, T);
-      if (in_open_window(share, tolerance) && deviation(share) < best &&
-          touches_both_parts(T, edges, incidence, seps)) {
-        best = deviation(share);
-        choice.separators = {hub, w};
-        choice.edges = edges;
-        choice.found = true;
-      }
-    }
-    restore_ends(edges, saved, space.marked);
+    if (full == 1) continue;
+    scratch.direct.clear();
+    edges_to(w, stop, work.E, work.edges, incidence, scratch.direct);
+    contest.take(seps, hub, w, full, scratch.direct);
   }
-  choice.E = E;
-  return choice;
+  return contest.choice();
 }
 
-}  // namespace
+// The pieces of the graph without the prefix of a separator list, all its
+// separators but the one that varies fastest in the enumeration: they serve
+// every candidate with that prefix. The prefix's nodes are stops and
+// members of in_prefix; prefix_direct lists its direct separator edges.
+class Prefix {
+ public:
+  Prefix(const WorkList& work, std::vector<int>& prefix_direct)
+      : work_(work), prefix_direct_(prefix_direct) {}
 
-SeparationChoice separation_at(const Table& t, int k, float tolerance) {
-  if (!shortcuts().search_counts) return plain_separation_at(t, k, tolerance);
-  if (k == 2) return two_node_choice(t, tolerance);
-  SeparationChoice choice;
-  if (t.empty()) return choice;
-  const WorkList work(t, true);
-  const NodeList& list = work.list;
-  const NodeChar hub = work.hub;
-  const int E = work.E, T = work.T;
-  EdgeList& edges = work.edges;
-  const SavedEnds& saved = work.saved;
-  SearchSpace& space = work.space;
-  const EdgeIncidence& incidence = space.incidence;
-  // The node that varies fastest in the enumeration; the others form the
-  // prefix, whose pieces serve all its candidates.
-  const int last = k == 3 ? 2 : k - 2;
-  Pieces pieces;
-  Separators prefix{};
-  bool built = false;
-  NodeSet in_prefix{};
-  NodeSet stop{};  // the prefix and the candidate's last node
-  static std::vector<int> prefix_direct, direct;  // direct separator edges
-
-  float best = 1.0f;
-  for_each_separator_list(list, hub, k, [&](std::span<const NodeChar> seps) {
+  // Takes the prefix of seps (all but seps[last]), rebuilding the pieces
+  // when it changed.
+  void enter(std::span<const NodeChar> seps, int last) {
+    const int k = static_cast<int>(seps.size());
     Separators others{};
     for (int j = 0, n = 0; j < k; ++j)
       if (j != last) others[n++] = seps[j];
-    if (!built || others != prefix) {
-      for (int j = 0; built && j < k - 1; ++j) in_prefix[prefix[j]] = stop[prefix[j]] = false;
-      prefix = others;
-      const std::span<const NodeChar> removed(prefix.data(), k - 1);
-      if (built)
-        pieces.rebuild(edges, E, incidence, list, removed);
-      else
-        pieces.build(edges, E, incidence, list, removed);
-      built = true;
-      for (NodeChar s : removed) in_prefix[s] = stop[s] = true;
-      prefix_direct.clear();
-      direct_edges(removed, in_prefix, E, edges, incidence, prefix_direct);
-    }
-    const NodeChar w = seps[last];
-    const Member with_w(stop, w);
-    // The measuring searches: the start closest to half the element edges,
-    // the first in separator list order among equals.
-    int from = 0, reached = 0, smallest = 0;
-    for (int j = 0; j < k; ++j) {
-      const int r = predicted_reach(seps[j], stop, w, pieces, edges, incidence);
-      const int d = std::abs(E - 2 * r);
-      if (j == 0 || d < smallest) {
-        smallest = d;
-        from = j;
-        reached = r;
-      }
-    }
-    direct = prefix_direct;
-    edges_to(w, in_prefix, E, edges, incidence, direct);
-    const int d = static_cast<int>(direct.size());
-    if (!may_win(reached, d, E, tolerance, best, false)) return true;
-    if (d > 0) {
-      const Branch b = branch_of(seps[from], stop, w, pieces, edges, incidence, T);
-      if (!may_win(adjusted_reach(reached, seps[from], b.index, b.piece, stop, direct, w,
-                                  pieces, edges),
-                   0, E, tolerance, best, false))
-        return true;
-    }
-    // The final search; its marks follow from the pieces as well.
-    reached = mark_from(seps[from], stop, w, pieces, edges, incidence, space.marked);
-    if (indep_marked(edges, saved, seps, space.marked, reached) == 1) {
-      const float share = share_of(reached, E);
-      if (in_closed_window(share, tolerance) && deviation(share) < best &&
-          touches_both_parts(E, edges, incidence, seps)) {
-        best = deviation(share);
-        std::copy(seps.begin(), seps.end(), choice.separators.begin());
-        choice.edges = edges;
-        choice.found = true;
-      }
-    }
-    restore_ends(edges, saved, space.marked);
-    return best != 0.0f;
-  });
-  choice.E = E;
-  return choice;
-}
+    if (built_ && others == nodes_) return;
+    for (int j = 0; built_ && j < k - 1; ++j) in_prefix[nodes_[j]] = stop[nodes_[j]] = false;
+    nodes_ = others;
+    const std::span<const NodeChar> removed(nodes_.data(), k - 1);
+    const EdgeIncidence& incidence = work_.space.incidence;
+    if (built_)
+      pieces.rebuild(work_.edges, work_.E, incidence, work_.list, removed);
+    else
+      pieces.build(work_.edges, work_.E, incidence, work_.list, removed);
+    built_ = true;
+    for (NodeChar s : removed) in_prefix[s] = stop[s] = true;
+    prefix_direct_.clear();
+    direct_edges(removed, in_prefix, work_.E, work_.edges, incidence, prefix_direct_);
+  }
 
-namespace {
+  Pieces pieces;
+  NodeSet in_prefix{};
+  NodeSet stop{};  // the prefix and the candidate's last node
+
+ private:
+  const WorkList& work_;
+  std::vector<int>& prefix_direct_;
+  Separators nodes_{};
+  bool built_ = false;
+};
+
+// The start of the measuring search of a candidate: the separator closest
+// to half the element edges, the first in separator list order among equals,
+// and its predicted count.
+struct Start {
+  NodeChar from;
+  int reached;
+};
+Start closest_start(std::span<const NodeChar> seps, NodeChar w, const Prefix& prefix,
+                    const WorkList& work) {
+  Start best{seps[0], 0};
+  int smallest = 0;
+  for (std::size_t j = 0; j < seps.size(); ++j) {
+    const int r = predicted_reach(seps[j], prefix.stop, w, prefix.pieces, work.edges,
+                                  work.space.incidence);
+    const int d = std::abs(work.E - 2 * r);
+    if (j == 0 || d < smallest) {
+      smallest = d;
+      best = {seps[j], r};
+    }
+  }
+  return best;
+}
 
 // Whether a loop at v comes after v's first edge to another node: the
 // search from v returns after that edge's branch and leaves the loop out.
@@ -406,19 +408,17 @@ bool loop_after_branch(const EdgeList& edges, const EdgeIncidence& incidence,
 // reaches without passing v. In one connected piece it therefore reaches
 // every edge unless v is a cut node or a loop at v comes later, and only
 // such nodes are searched.
-int one_node_search(const NodeList& list, EdgeList& edges, int E,
-                    SearchSpace& space, const SavedEnds& saved) {
-  if (!shortcuts().cut_nodes) return plain_one_node_search(list, edges, E);
+int one_node_search(const NodeList& list, EdgeList& edges, int E, SearchSpace& space,
+                    const SavedEnds& saved, const Shortcuts& use) {
+  if (!use.cut_nodes) return plain_one_node_search(list, edges, E);
   const CutNodes cuts = cut_nodes(edges, space.incidence, list);
   for (int n = 0; n < list.size(); ++n) {
     const NodeChar v = list[n];
     if (cuts.connected && !cuts.cut[v] &&
         !loop_after_branch(edges, space.incidence, v))
       continue;
-    int reached = 0;
     const NodeChar stops[] = {v};
-    bond(E, edges, space, v, stops, reached);
-    if (reached != E && indep1_marked(edges, space.marked) == 1) return n;
+    if (bond(E, edges, space, v, stops) != E && indep1_marked(edges, space.marked)) return n;
     restore_ends(edges, saved, space.marked);
   }
   return -1;
@@ -426,15 +426,38 @@ int one_node_search(const NodeList& list, EdgeList& edges, int E,
 
 }  // namespace
 
-SeparationChoice one_node_separation(const Table& t) {
+SeparationChoice separation_at(const Table& t, int k, float tolerance, const Shortcuts& use,
+                               SearchScratch& scratch) {
+  if (!use.search_counts) return plain_separation_at(t, k, tolerance);
+  if (k == 2) return two_node_choice(t, tolerance, scratch);
+  if (t.empty()) return {};
+  const WorkList work(t, true, scratch);
+  // The node that varies fastest in the enumeration.
+  const int last = k == 3 ? 2 : k - 2;
+  Prefix prefix(work, scratch.prefix_direct);
+  Contest contest(work, prefix.pieces, prefix.stop, tolerance, false);
+  for_each_separator_list(work.list, work.hub, k, [&](std::span<const NodeChar> seps) {
+    prefix.enter(seps, last);
+    const NodeChar w = seps[last];
+    const Member with_w(prefix.stop, w);
+    const Start start = closest_start(seps, w, prefix, work);
+    scratch.direct = scratch.prefix_direct;
+    edges_to(w, prefix.in_prefix, work.E, work.edges, work.space.incidence, scratch.direct);
+    contest.take(seps, start.from, w, start.reached, scratch.direct);
+    return !contest.exact_half();
+  });
+  return contest.choice();
+}
+
+SeparationChoice one_node_separation(const Table& t, const Shortcuts& use,
+                                     SearchScratch& scratch) {
   SeparationChoice choice;
   const NodeList list = nodes(t);
   const int E = transfor(t, choice.edges);
   const SavedEnds saved = save_ends(choice.edges);
-  SearchSpace& space = scratch_space();
-  space.build(choice.edges, E);
-  const int n = one_node_search(list, choice.edges, E, space, saved);
-  if (n < 0) return SeparationChoice{};
+  scratch.space.build(choice.edges, E);
+  const int n = one_node_search(list, choice.edges, E, scratch.space, saved, use);
+  if (n < 0) return {};
   choice.found = true;
   choice.separators[0] = list[n];
   choice.E = E;

@@ -40,9 +40,7 @@ void BM_MarkingSearch(benchmark::State& state) {
   space.build(edges, T);
   const NodeChar stops[] = {'1', '2', '3'};
   for (auto _ : state) {
-    int count = 0;
-    bond(T, edges, space, stops[0], stops, count);
-    benchmark::DoNotOptimize(count);
+    benchmark::DoNotOptimize(bond(T, edges, space, stops[0], stops));
     restore_ends(edges, saved, space.marked);
   }
 }
@@ -50,14 +48,17 @@ BENCHMARK(BM_MarkingSearch)->Arg(4)->Arg(6);
 
 void BM_OneNodeSearch(benchmark::State& state) {
   const Table t = grid(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(one_node_separation(t).found);
+  SearchScratch scratch;
+  for (auto _ : state) benchmark::DoNotOptimize(one_node_separation(t, Shortcuts{}, scratch).found);
 }
 BENCHMARK(BM_OneNodeSearch)->Arg(4)->Arg(6);
 
 void BM_SeparationAt(benchmark::State& state) {
   const Table t = grid(static_cast<int>(state.range(0)));
   const int k = static_cast<int>(state.range(1));
-  for (auto _ : state) benchmark::DoNotOptimize(separation_at(t, k, 0.3f).found);
+  SearchScratch scratch;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(separation_at(t, k, 0.3f, Shortcuts{}, scratch).found);
 }
 BENCHMARK(BM_SeparationAt)->Args({4, 3})->Args({4, 5})->Args({5, 3})->Args({5, 5});
 

@@ -32,6 +32,7 @@ std::string marks_of(const EdgeList& edges) {
 TEST(Separation, ChoiceAtTwoToFiveNodesAsWithEverySearchRun) {
   std::mt19937 rng(41);
   const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
+  SearchScratch scratch;
   int found = 0;
   for (int round = 0; round < 4000; ++round) {
     Table t;
@@ -50,7 +51,7 @@ TEST(Separation, ChoiceAtTwoToFiveNodesAsWithEverySearchRun) {
     const int k = 2 + static_cast<int>(rng() % 4);
     const float tolerance = tolerances[rng() % 4];
     const SeparationChoice want = plain_separation_at(t, k, tolerance);
-    const SeparationChoice got = separation_at(t, k, tolerance);
+    const SeparationChoice got = separation_at(t, k, tolerance, Shortcuts{}, scratch);
     SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(k));
     ASSERT_EQ(got.found, want.found);
     if (!want.found) continue;

@@ -60,6 +60,7 @@ Table numerator_table(const MatrixDescription& m, const UnknownEntry& u) {
 
 void write_sections(const MatrixDescription& m) {
   Expansion x;
+  x.use = shortcuts();
   if (m.determinant || !m.unknowns.empty()) determinant_section(m, x);
   for (const UnknownEntry& u : m.unknowns) numerator_section(m, u, x);
 }

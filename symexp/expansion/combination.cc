@@ -174,7 +174,7 @@ void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Ta
 }
 
 bool bisec1(Table& t, Expansion& x) {
-  const SeparationChoice choice = one_node_separation(t);
+  const SeparationChoice choice = one_node_separation(t, x.use, x.search);
   if (!choice.found) return false;
   std::fputs(" * ", stdout);
   form1(choice.E, choice.edges, t, x);
@@ -182,7 +182,7 @@ bool bisec1(Table& t, Expansion& x) {
 }
 
 bool bisec2(Table& t, float tolerance, Expansion& x) {
-  const SeparationChoice choice = separation_at(t, 2, tolerance);
+  const SeparationChoice choice = separation_at(t, 2, tolerance, x.use, x.search);
   if (!choice.found) return false;
   std::fputs(" . ", stdout);
   form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
@@ -195,7 +195,7 @@ namespace {
 // The splits at three to five nodes, the last separator being the
 // reference node of the combination.
 bool bisec_k(Table& t, float tolerance, int k, const char* progress, Expansion& x) {
-  const SeparationChoice choice = separation_at(t, k, tolerance);
+  const SeparationChoice choice = separation_at(t, k, tolerance, x.use, x.search);
   if (!choice.found) return false;
   std::fputs(progress, stdout);
   form(choice.E, choice.edges, std::span<const NodeChar>(choice.separators.data(), k), t, x);

@@ -41,7 +41,7 @@ std::string product(Run& run) {
 }
 
 // The first of the node reductions that takes an element out.
-std::optional<Contraction> reduce(Table& t) {
+inline std::optional<Contraction> reduce(Table& t) {
   if (std::optional<Contraction> k = maxsou(t)) return k;
   if (std::optional<Contraction> k = degener(t)) return k;
   return nodred(t);
@@ -60,8 +60,7 @@ struct Settled {
 // as far as the shortcuts in force let it be used. The node reductions are
 // known to fail only on a table that no pass changes before they would run
 // again: a pass that forces an element can give them new work.
-Settled known_of(bool settled, int nodes, bool irreducible) {
-  const Shortcuts& use = shortcuts();
+Settled known_of(bool settled, int nodes, bool irreducible, const Shortcuts& use) {
   if (!settled || !use.settled_tables) return {};
   return {nodes, irreducible && use.irreducible_remainders};
 }
@@ -174,7 +173,7 @@ void expand(Table& t, Settled known, Expansion& x) {
       }
       node_count = now.nodes;
     } while ((k = reduce(t)));
-    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, true), x);
+    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, true, x.use), x);
   }
 
   // No reduction changed the table: node_count still counts its nodes.
@@ -190,7 +189,7 @@ void expand(Table& t, Settled known, Expansion& x) {
       settled = now.settled;
       node_count = now.nodes;
     } while ((k = ideal(t)));
-    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, false), x);
+    return prefix_and_remainder(run, t, node_count, known_of(settled, node_count, false, x.use), x);
   }
 
   pivot(t, node_count, x);

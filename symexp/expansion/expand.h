@@ -2,17 +2,22 @@
 // an element table represents into the expression output stream.
 #pragma once
 
+#include "symexp/decompose/separation.h"
 #include "symexp/graph/element.h"
+#include "symexp/graph/shortcuts.h"
 #include "symexp/graph/simplify.h"
 
 namespace sym {
 
-// The state of one expansion run: the scratch space of its passes and
-// searches, kept from step to step so that their lists keep their room.
-// Every pass and search is over before the expansion goes on into the
-// parts, so one of each serves the whole run. One per analysis.
+// The state of one expansion run: the shortcuts in force, and the scratch
+// space of its passes and searches, kept from step to step so that their
+// lists keep their room. Every pass and search is over before the expansion
+// goes on into the parts, so one of each serves the whole run. One per
+// analysis.
 struct Expansion {
+  Shortcuts use;
   SimplifyScratch simplify;
+  SearchScratch search;
 };
 
 // Writes the value of the table as a signed sum of products; a zero value
