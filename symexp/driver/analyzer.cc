@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "symexp/driver/matrix_reader.h"
-#include "symexp/driver/output_stream.h"
 #include "symexp/driver/result_file.h"
 #include "symexp/driver/settings.h"
 #include "symexp/driver/text_file.h"
+#include "symexp/expansion/console_sink.h"
+#include "symexp/expansion/expand.h"
+#include "symexp/expansion/output_stream.h"
 
 namespace sym {
 namespace {
@@ -39,11 +42,17 @@ void read_file_bytes(std::FILE* f, std::string& text) {
   throw platform::Fatal("\n            Input ended: no file name given!\n", 1);
 }
 
-void read_settings() {
+// The program's console text goes to standard output.
+class StdoutSink final : public ConsoleSink {
+ public:
+  void print(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+};
+
+SplitSettings read_settings() {
   std::string raw;
   if (!read_file("setup.sym", raw))
     throw platform::Fatal("\n    Cannot open setup.sym file!", 1);
-  settings::parse(raw);
+  return settings::parse(raw);
 }
 
 // Reads a typed name up to Enter, echoing every key.
@@ -122,8 +131,8 @@ OpenFiles open_files() {
   }
 }
 
-void report(platform::TimeOfDay start) {
-  std::printf("\nLength of expression: %ld characters", static_cast<long>(outs::leng));
+void report(platform::TimeOfDay start, std::int64_t length) {
+  std::printf("\nLength of expression: %ld characters", static_cast<long>(length));
   platform::TimeOfDay t = platform::elapsed(start, platform::time_of_day());
   std::printf("\nExecution time = %02d hour %02d min. %02d.%02d sec.                    \n",
               t.hour, t.minute, t.second, t.hundredth);
@@ -136,37 +145,44 @@ std::string result_file_name(const std::string& typed) {
   return typed.substr(0, typed.size() - 4) + ".out";
 }
 
+Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw, const Shortcuts& use) {
+  const SplitSettings splits = settings::parse(setup_raw);
+  File file(std::tmpfile());
+  if (!file) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+  StringSink console;
+  OutputStream out(file.get(), console, use.stream_window);
+  const MatrixDescription m = read_matrix(matrix_raw, "mat", file.get());
+  Expansion x(out, splits, use);
+  write_sections(m, x);
+  out.write_closing_blanks();
+  std::fflush(file.get());
+  Analysis a;
+  read_file_bytes(file.get(), a.out);
+  a.console = console.text();
+  return a;
+}
+
 std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw) {
-  settings::parse(setup_raw);
-  File out(std::tmpfile());
-  if (!out) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
-  outs::reset(out.get());
-  struct ResetStream {
-    ~ResetStream() { outs::reset(nullptr); }
-  } reset_stream;
-  MatrixDescription m = read_matrix(matrix_raw, "mat", out.get());
-  write_sections(m);
-  write_closing_blanks(out.get());
-  std::fflush(out.get());
-  std::string text;
-  read_file_bytes(out.get(), text);
-  return text;
+  return analyze(setup_raw, matrix_raw).out;
 }
 
 int run_analyzer() {
-  read_settings();
+  const SplitSettings splits = read_settings();
+  // The result file's buffer outlives the file.
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   OpenFiles files = open_files();
-  static char buffer[1 << 20];
-  std::setvbuf(files.out.get(), buffer, _IOFBF, sizeof buffer);
-  outs::reset(files.out.get());
+  std::setvbuf(files.out.get(), buffer.get(), _IOFBF, kBuffer);
+  StdoutSink console;
+  OutputStream out(files.out.get(), console);
   MatrixDescription m = read_matrix(files.matrix_raw, files.matrix_name, files.out.get());
   files.matrix_raw.clear();
   platform::TimeOfDay start = platform::time_of_day();
-  write_sections(m);
-  report(start);
-  write_closing_blanks(files.out.get());
+  Expansion x(out, splits);
+  write_sections(m, x);
+  report(start, out.length());
+  out.write_closing_blanks();
   files.out.reset();
-  outs::reset(nullptr);
   return 0;
 }
 

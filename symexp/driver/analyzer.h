@@ -5,15 +5,29 @@
 #include <string>
 #include <string_view>
 
+#include "symexp/graph/shortcuts.h"
+
 namespace sym {
 
 // The result file name for a typed matrix file name: the last four
 // characters replaced by ".out" (appended to names shorter than four).
 std::string result_file_name(const std::string& typed);
 
+// What the analysis of a matrix file's bytes gives: the result file's bytes
+// and the console text of its sections (names, progress counts and marks).
+struct Analysis {
+  std::string out;
+  std::string console;
+};
+
 // The whole analysis of a matrix file's bytes under a setup.sym file's
-// bytes, without dialogue or files: returns the result file's bytes.
-// Fatal conditions come out as platform::Fatal.
+// bytes, without dialogue or files, with the shortcuts `use`. Fatal
+// conditions come out as platform::Fatal. Analyses share no state: any
+// number of them can run at the same time on different threads.
+Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw,
+                 const Shortcuts& use = Shortcuts{});
+
+// The result file's bytes of analyze.
 std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw);
 
 // Runs the whole analysis in the current directory and returns the exit

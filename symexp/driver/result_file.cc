@@ -2,14 +2,10 @@
 
 #include <string>
 
-#include "symexp/driver/output_stream.h"
-#include "symexp/expansion/expand.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
 namespace {
-
-void put(const std::string& s) { outs::write(s); }
 
 // The numerator matrix has an empty row, and so the determinant 0, when a
 // node of the master table occurs nowhere in the numerator's table.
@@ -22,23 +18,28 @@ bool loses_a_node(const Table& master, const Table& numerator) {
 }
 
 void determinant_section(const MatrixDescription& m, Expansion& x) {
-  outs::start_expression();
-  std::printf("\ndet");
-  put("\r\ndet= \r\n");
+  OutputStream& out = x.out;
+  out.start_expression();
+  out.progress().print("\ndet");
+  out.write("\r\ndet= \r\n");
   Table work = m.master;
   gggf(work, x);
-  outs::finish_expression();
-  put(";");
+  out.finish_expression();
+  out.write(";");
 }
 
 void numerator_section(const MatrixDescription& m, const UnknownEntry& u, Expansion& x) {
-  outs::start_expression();
-  std::printf("\n%s", u.name.c_str());
-  put("\r\n" + u.name + "= \r\n(\r\n");
+  OutputStream& out = x.out;
+  out.start_expression();
+  // The console shows the name up to a NUL byte, as printed text does.
+  std::string shown = "\n";
+  shown += u.name.c_str();
+  out.progress().print(shown);
+  out.write("\r\n" + u.name + "= \r\n(\r\n");
   Table work = numerator_table(m, u);
   if (!loses_a_node(m.master, work)) gggf(work, x);
-  outs::finish_expression();
-  put("\r\n)/det\r\n;");
+  out.finish_expression();
+  out.write("\r\n)/det\r\n;");
 }
 
 }  // namespace
@@ -58,22 +59,9 @@ Table numerator_table(const MatrixDescription& m, const UnknownEntry& u) {
   return work;
 }
 
-void write_sections(const MatrixDescription& m) {
-  Expansion x;
-  x.use = shortcuts();
+void write_sections(const MatrixDescription& m, Expansion& x) {
   if (m.determinant || !m.unknowns.empty()) determinant_section(m, x);
   for (const UnknownEntry& u : m.unknowns) numerator_section(m, u, x);
-}
-
-void write_closing_blanks(std::FILE* out) {
-  outs::flush();
-  long p = std::ftell(out);
-  std::fseek(out, 0, SEEK_END);
-  long s = std::ftell(out);
-  std::fseek(out, p, SEEK_SET);
-  long n = (s - 1 - p) / 70 + 1;
-  static const std::string line = std::string(70, ' ') + "\r\n";
-  for (long i = 0; i < n; ++i) std::fwrite(line.data(), 1, line.size(), out);
 }
 
 }  // namespace sym

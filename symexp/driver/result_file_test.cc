@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "symexp/driver/output_stream.h"
 #include "symexp/driver/settings.h"
+#include "symexp/expansion/console_sink.h"
+#include "symexp/expansion/output_stream.h"
 
 namespace {
 
@@ -19,18 +20,18 @@ std::int64_t last_pulled = 0;
 // Reads a matrix description and writes its whole result file, under the
 // given setup.sym text (default: all splits at two to five nodes off).
 std::string result_file(const std::string& mat, const std::string& setup = "") {
-  settings::parse(setup);
   std::FILE* f = std::tmpfile();
-  outs::reset(f);
+  StringSink console;
+  OutputStream out(f, console);
   MatrixDescription m = read_matrix(mat, "t.mat", f);
-  write_sections(m);
-  write_closing_blanks(f);
+  Expansion x(out, settings::parse(setup));
+  write_sections(m, x);
+  out.write_closing_blanks();
   std::fflush(f);
   std::string s(static_cast<std::size_t>(std::ftell(f)), '\0');
   std::rewind(f);
   s.resize(std::fread(s.data(), 1, s.size(), f));
-  last_pulled = outs::pulled_lines;
-  outs::reset(nullptr);
+  last_pulled = out.pulled_lines();
   std::fclose(f);
   return s;
 }
@@ -42,19 +43,19 @@ TEST(ResultFileTest, WorkedExample) {
             "% Example\r\n\r\na11=2;\r\na12=1;\r\na21=1;\r\na22=3;\r\nb1=5;\r\nb2=6;\r\n"
             "\r\ndet= \r\n a11*a22-a12*a21;\r\nx1= \r\n(\r\n-a12*b2+a22*b1\r\n)/det\r\n;" +
                 kBlankLine);
-  EXPECT_EQ(outs::leng, 0);  // reset after the run; the length is checked below
 }
 
 TEST(ResultFileTest, LengthCountsExpressionTextOnly) {
-  settings::clear();
   std::FILE* f = std::tmpfile();
-  outs::reset(f);
+  StringSink console;
+  OutputStream out(f, console);
   MatrixDescription m = read_matrix(
       "Example\na11 1 1 2\na12 1 2 1\na21 2 1 1\na22 2 2 3\nb1 1 5\nb2 2 6\n.x1 1\n.e\n",
       "t.mat", f);
-  write_sections(m);
-  EXPECT_EQ(outs::leng, 29);
-  outs::reset(nullptr);
+  Expansion x(out, SplitSettings{});
+  write_sections(m, x);
+  EXPECT_EQ(out.length(), 29);
+  EXPECT_EQ(console.text(), "\ndet\nx1");
   std::fclose(f);
 }
 

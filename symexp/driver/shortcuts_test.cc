@@ -54,21 +54,8 @@ std::string random_matrix(std::mt19937& rng, int n, int most_density = 75) {
   return text + ".e\n";
 }
 
-struct Analysis {
-  std::string out;
-  std::string console;
-};
-
-Analysis analyze(const std::string& setup, const std::string& matrix, const Shortcuts& use) {
-  const Shortcuts saved = sym::shortcuts();
-  sym::shortcuts() = use;
-  ::testing::internal::CaptureStdout();
-  Analysis a;
-  a.out = sym::analyze_text(setup, matrix);
-  a.console = ::testing::internal::GetCapturedStdout();
-  sym::shortcuts() = saved;
-  return a;
-}
+using sym::Analysis;
+using sym::analyze;
 
 TEST(Shortcuts, SameBytesOnAndOff) {
   std::mt19937 rng(2026);

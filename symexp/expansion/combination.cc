@@ -2,15 +2,15 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/separation.h"
-#include "symexp/driver/output_stream.h"
 #include "symexp/expansion/expand.h"
+#include "symexp/expansion/output_stream.h"
+#include "symexp/expansion/term_emission.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
@@ -21,10 +21,9 @@ bool in_side(const Edge& e, int side) {
   return (side == kReached) == is_marked(e);
 }
 
-// A forced element named "1" with the given row and column edges.
-Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a,
-                 NodeChar col_b) {
-  static const Name one("1");  // shared by every coupling element
+// A forced element named one ("1") with the given row and column edges.
+Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a, NodeChar col_b,
+                 const Name& one) {
   return Element{row_a, row_b, col_a, col_b, -1, one};
 }
 
@@ -41,39 +40,32 @@ bool expand_factor(int T, const EdgeList& edges, const Table& t, int side,
   fortrans(T, edges, t, sub, side);
   sub.insert(sub.end(), couplings.begin(), couplings.end());
   const bool bracket = node(sub) > 2;
-  if (bracket) outs::append("(");
-  const std::int64_t factor_mark = outs::mark();
+  OutputStream& out = x.out;
+  if (bracket) out.append('(');
+  const std::int64_t factor_mark = out.mark();
   gggf(sub, x);
-  if (outs::mark() <= factor_mark) return false;
-  if (bracket) outs::append(")");
+  if (out.mark() <= factor_mark) return false;
+  if (bracket) out.append(')');
   return true;
 }
 
-// A factor "1" that stands right behind a "(" is dropped together with the
-// "*" that follows it.
-void drop_unit_factor() {
-  std::string& b = outs::buf;
-  if (b.size() >= 3 && std::string_view(b).substr(b.size() - 3) == "(1*")
-    b.resize(b.size() - 2);
-}
-
 // Opens a term of a sum: "+" unless nothing has been written since start.
-void open_term(std::int64_t start) {
-  if (outs::mark() != start) outs::append("+");
+void open_term(OutputStream& out, std::int64_t start) {
+  if (out.mark() != start) out.append('+');
 }
 
 // The coupling elements that pair the set bits of rows with those of cols
 // in increasing order: the t-th set bit p of rows with the t-th set bit q of
 // cols gives row edge (ref, sep(p)) and column edge (ref, sep(q)). Adds
 // every p and q to positions.
-std::vector<Element> pair_bits(unsigned rows, unsigned cols,
-                               std::span<const NodeChar> sep, int& positions) {
+std::vector<Element> pair_bits(unsigned rows, unsigned cols, std::span<const NodeChar> sep,
+                               const Name& one, int& positions) {
   const NodeChar ref = sep.back();
   std::vector<Element> out;
   while (rows != 0) {
     const int p = std::countr_zero(rows);
     const int q = std::countr_zero(cols);
-    out.push_back(coupling(ref, sep[p], ref, sep[q]));
+    out.push_back(coupling(ref, sep[p], ref, sep[q], one));
     positions += p + q;
     rows &= rows - 1;
     cols &= cols - 1;
@@ -102,40 +94,42 @@ std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
 }
 
 void form1(int E, const EdgeList& edges, Table& t, Expansion& x) {
-  const outs::Mark start = outs::save();
+  OutputStream& out = x.out;
+  const OutputStream::Mark start = out.save();
   if (!expand_factor(E, edges, t, kReached, {}, x)) {
-    outs::ster(start);
+    out.ster(start);
   } else {
-    outs::append("*");
-    if (!expand_factor(E, edges, t, kRemaining, {}, x)) outs::ster(start);
+    out.append('*');
+    if (!expand_factor(E, edges, t, kRemaining, {}, x)) out.ster(start);
   }
   t.clear();
 }
 
 void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t, Expansion& x) {
-  const std::int64_t start = outs::mark();
-  const std::vector<Element> joined{coupling(u, w, u, w)};
+  OutputStream& out = x.out;
+  const std::int64_t start = out.mark();
+  const std::vector<Element> joined{coupling(u, w, u, w, x.one)};
   // The two terms: which factor of the term carries the coupling element.
   for (bool coupled_first : {true, false}) {
-    const outs::Mark term = outs::save();
-    open_term(start);
-    drop_unit_factor();
-    if (!expand_factor(T, edges, t, kReached,
-                       coupled_first ? joined : std::vector<Element>{}, x)) {
-      outs::ster(term);
+    const OutputStream::Mark term = out.save();
+    open_term(out, start);
+    drop_unit_factor(out);
+    if (!expand_factor(T, edges, t, kReached, coupled_first ? joined : std::vector<Element>{},
+                       x)) {
+      out.ster(term);
       continue;
     }
-    outs::append("*");
-    drop_unit_factor();
-    if (!expand_factor(T, edges, t, kRemaining,
-                       coupled_first ? std::vector<Element>{} : joined, x))
-      outs::ster(term);
+    out.append('*');
+    drop_unit_factor(out);
+    if (!expand_factor(T, edges, t, kRemaining, coupled_first ? std::vector<Element>{} : joined,
+                       x))
+      out.ster(term);
   }
   t.clear();
 }
 
-std::vector<CouplingTerm> coupling_terms(
-    std::span<const NodeChar> separators) {
+std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators,
+                                         const Name& one) {
   const unsigned all = (1u << (separators.size() - 1)) - 1;
   std::vector<CouplingTerm> terms;
   for (unsigned i = 0; i <= all; ++i) {
@@ -143,9 +137,9 @@ std::vector<CouplingTerm> coupling_terms(
       if (std::popcount(i) != std::popcount(j)) continue;
       int s = 0;
       CouplingTerm term;
-      term.remaining = pair_bits(i, j, separators, s);
+      term.remaining = pair_bits(i, j, separators, one, s);
       int unused = 0;
-      term.reached = pair_bits(all - i, all - j, separators, unused);
+      term.reached = pair_bits(all - i, all - j, separators, one, unused);
       // Reversing one edge of an element reverses the sign of every product
       // that contains it. With i the full set s is even, so a second factor
       // without coupling elements never needs it.
@@ -159,16 +153,17 @@ std::vector<CouplingTerm> coupling_terms(
 
 void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Table& t,
           Expansion& x) {
-  const std::int64_t start = outs::mark();
-  for (const CouplingTerm& c : coupling_terms(separators)) {
-    const outs::Mark term = outs::save();
-    open_term(start);
+  OutputStream& out = x.out;
+  const std::int64_t start = out.mark();
+  for (const CouplingTerm& c : coupling_terms(separators, x.one)) {
+    const OutputStream::Mark term = out.save();
+    open_term(out, start);
     if (!expand_factor(E, edges, t, kRemaining, c.remaining, x)) {
-      outs::ster(term);
+      out.ster(term);
       continue;
     }
-    outs::append("*");
-    if (!expand_factor(E, edges, t, kReached, c.reached, x)) outs::ster(term);
+    out.append('*');
+    if (!expand_factor(E, edges, t, kReached, c.reached, x)) out.ster(term);
   }
   t.clear();
 }
@@ -176,7 +171,7 @@ void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Ta
 bool bisec1(Table& t, Expansion& x) {
   const SeparationChoice choice = one_node_separation(t, x.use, x.search);
   if (!choice.found) return false;
-  std::fputs(" * ", stdout);
+  x.out.progress().print(" * ");
   form1(choice.E, choice.edges, t, x);
   return true;
 }
@@ -184,7 +179,7 @@ bool bisec1(Table& t, Expansion& x) {
 bool bisec2(Table& t, float tolerance, Expansion& x) {
   const SeparationChoice choice = separation_at(t, 2, tolerance, x.use, x.search);
   if (!choice.found) return false;
-  std::fputs(" . ", stdout);
+  x.out.progress().print(" . ");
   form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
         choice.separators[1], t, x);
   return true;
@@ -197,7 +192,7 @@ namespace {
 bool bisec_k(Table& t, float tolerance, int k, const char* progress, Expansion& x) {
   const SeparationChoice choice = separation_at(t, k, tolerance, x.use, x.search);
   if (!choice.found) return false;
-  std::fputs(progress, stdout);
+  x.out.progress().print(progress);
   form(choice.E, choice.edges, std::span<const NodeChar>(choice.separators.data(), k), t, x);
   return true;
 }

@@ -56,7 +56,8 @@ struct CouplingTerm {
 // of the non-reference separators (as bit sets, i ascending, then j
 // ascending) of equal size, i paired with j in the first factor and their
 // complements in the second.
-std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators);
+// The coupling elements share the name `one`.
+std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators, const Name& one);
 
 // The combinations. Each consumes the table: it ends with the table empty,
 // also when the determinant is zero and nothing was written.

@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "symexp/decompose/connectivity.h"
-#include "symexp/driver/output_stream.h"
-#include "symexp/driver/settings.h"
+#include "symexp/expansion/console_sink.h"
+#include "symexp/expansion/output_stream.h"
 #include "symexp/testing/tables.h"
 
 namespace sym {
@@ -43,7 +44,7 @@ TEST(CouplingTerms, ThreeSeparators) {
   // coupling element with row edge r->a and column edge r->b; "7657" has
   // row edge r->b and the column edge a->r reversed.
   const NodeChar seps[] = {'5', '6', '7'};
-  const std::vector<CouplingTerm> terms = coupling_terms(seps);
+  const std::vector<CouplingTerm> terms = coupling_terms(seps, "1");
   using L = std::vector<std::string>;
   const struct {
     L remaining, reached;
@@ -61,7 +62,7 @@ TEST(CouplingTerms, ThreeSeparators) {
     EXPECT_EQ(ends(terms[i].reached), want[i].reached) << "term " << i;
   }
   const NodeChar five[] = {'1', '2', '3', '4', '5'};
-  EXPECT_EQ(coupling_terms(five).size(), 70u);  // sum of C(4, r)^2
+  EXPECT_EQ(coupling_terms(five, "1").size(), 70u);  // sum of C(4, r)^2
 }
 
 double part_value(const SplitTable& s, int side,
@@ -93,7 +94,7 @@ TEST(Combination, PartsCombineToTheValueOfTheTable) {
       combined = part_value(s, kReached, c) * part_value(s, kRemaining, {}) +
                  part_value(s, kReached, {}) * part_value(s, kRemaining, c);
     } else {
-      for (const CouplingTerm& term : coupling_terms(s.seps))
+      for (const CouplingTerm& term : coupling_terms(s.seps, "1"))
         combined += part_value(s, kRemaining, term.remaining) *
                     part_value(s, kReached, term.reached);
     }
@@ -105,16 +106,58 @@ TEST(Combination, PartsCombineToTheValueOfTheTable) {
   for (int k = 1; k <= 5; ++k) EXPECT_GT(nonzero[k], 25) << k;
 }
 
-class FormText : public ::testing::Test {
+// An expansion writing to a temporary file, with its stream and console.
+class Written : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(SplitSettings{}); }
+  void TearDown() override { stop(); }
+
+  // A new file, stream and expansion under the settings.
+  void start(const SplitSettings& splits) {
+    stop();
     file_ = std::tmpfile();
-    outs::reset(file_);
+    console_.clear();
+    out_ = std::make_unique<OutputStream>(file_, console_);
+    x_ = std::make_unique<Expansion>(*out_, splits);
   }
-  void TearDown() override { std::fclose(file_); }
+
+  // Starts the expression anew with the given text in the tail.
+  void tail(std::string_view text) {
+    out().start_expression();
+    out().append(text);
+  }
+
+  // The expression text produced so far: the lines in the file (up to the
+  // write position) and the tail.
+  std::string text() {
+    out().flush();
+    const long end = std::ftell(file_);
+    std::string lines(static_cast<std::size_t>(end), ' ');
+    std::rewind(file_);
+    const std::size_t got = std::fread(lines.data(), 1, lines.size(), file_);
+    std::string written;
+    for (std::size_t i = 0; i < got; i += 72) written += lines.substr(i, lines.find(' ', i) - i);
+    std::fseek(file_, end, SEEK_SET);
+    return written + std::string(out().tail());
+  }
+
+  OutputStream& out() { return *out_; }
+  Expansion& x() { return *x_; }
+  StringSink console_;
+
+ private:
+  void stop() {
+    x_.reset();
+    out_.reset();
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
   std::FILE* file_ = nullptr;
-  Expansion x_;
+  std::unique_ptr<OutputStream> out_;
+  std::unique_ptr<Expansion> x_;
 };
+
+using FormText = Written;
 
 // Table elements with the first `reached` of them in the reached part.
 EdgeList marked(const Table& t, int reached) {
@@ -134,9 +177,9 @@ TEST_F(FormText, OneSeparatorZeroFactorsWriteNothing) {
     Table t;
     for (const std::string& e : c.elements) t.push_back(el(e, 1, "a" + e));
     const EdgeList edges = marked(t, 1);
-    outs::buf = "x+";
-    form1(4, edges, t, x_);
-    EXPECT_EQ(outs::buf, "x+") << c.elements[0];
+    tail("x+");
+    form1(4, edges, t, x());
+    EXPECT_EQ(out().tail(), "x+") << c.elements[0];
     EXPECT_TRUE(t.empty());
   }
 }
@@ -145,9 +188,9 @@ TEST_F(FormText, OneSeparatorProductBracketsOnlyLargerParts) {
   Table t{el("1010", 1, "a"), el("2030", 1, "b"), el("3020", 1, "c"),
           el("2323", 1, "d")};
   const EdgeList edges = marked(t, 1);
-  form1(8, edges, t, x_);
-  EXPECT_EQ(outs::buf.substr(0, 3), "a*(");
-  EXPECT_EQ(outs::buf.back(), ')');
+  form1(8, edges, t, x());
+  EXPECT_EQ(out().tail().substr(0, 3), "a*(");
+  EXPECT_EQ(out().last(), ')');
   EXPECT_TRUE(t.empty());
 }
 
@@ -158,9 +201,9 @@ TEST_F(FormText, TwoSeparatorsUnitFactorAfterBracketAndEmptySide) {
   Table t{el("1212", 1, "b")};
   EdgeList edges;
   transfor(t, edges);
-  outs::buf = "x*(";
-  form2(2, edges, '1', '2', t, x_);
-  EXPECT_EQ(outs::buf, "x*(b");
+  tail("x*(");
+  form2(2, edges, '1', '2', t, x());
+  EXPECT_EQ(out().tail(), "x*(b");
   EXPECT_TRUE(t.empty());
 }
 
@@ -171,9 +214,9 @@ TEST_F(FormText, TwoSeparatorsZeroFirstTermLeavesNoPlus) {
   Table t{el("1212", -1, "a"), el("1313", 1, "b"),
           el("2323", 1, "c")};
   const EdgeList edges = marked(t, 1);
-  form2(6, edges, '1', '2', t, x_);
-  ASSERT_FALSE(outs::buf.empty());
-  EXPECT_EQ(outs::buf.substr(0, 2), "a*");
+  form2(6, edges, '1', '2', t, x());
+  ASSERT_FALSE(out().tail().empty());
+  EXPECT_EQ(out().tail().substr(0, 2), "a*");
   EXPECT_TRUE(t.empty());
 }
 
@@ -187,42 +230,14 @@ bool split(int k, Table& t, float tolerance, Expansion& x) {
 
 const char* const kMarks[] = {"", " * ", " . ", " ' ", " : ", " ^ "};
 
-class Split : public ::testing::Test {
+class Split : public Written {
  protected:
-  void SetUp() override {
-    file_ = std::tmpfile();
-    outs::reset(file_);
-    settings::clear();
-  }
-  void TearDown() override {
-    settings::clear();
-    std::fclose(file_);
-  }
-
   // Runs the split at k separators; returns what it printed.
   std::string run(int k, Table& t, bool& found, float tolerance) {
-    ::testing::internal::CaptureStdout();
-    found = split(k, t, tolerance, x_);
-    return ::testing::internal::GetCapturedStdout();
+    const std::size_t before = console_.text().size();
+    found = split(k, t, tolerance, x());
+    return console_.text().substr(before);
   }
-
-  // The expression text produced so far: the lines in the file (up to the
-  // write position) and the buffer.
-  std::string text() {
-    outs::flush();
-    const long end = std::ftell(file_);
-    std::string lines(static_cast<std::size_t>(end), ' ');
-    std::rewind(file_);
-    const std::size_t got = std::fread(lines.data(), 1, lines.size(), file_);
-    std::string out;
-    for (std::size_t i = 0; i < got; i += 72)
-      out += lines.substr(i, lines.find(' ', i) - i);
-    std::fseek(file_, end, SEEK_SET);
-    return out + outs::buf;
-  }
-
-  std::FILE* file_ = nullptr;
-  Expansion x_;
 };
 
 bool same_table(const Table& a, const Table& b) {
@@ -266,10 +281,10 @@ TEST_F(Split, NoSeparationLeavesEverythingAlone) {
     for (const std::string& e : c.elements) t.push_back(el(e, 1, "a" + e));
     const Table before = t;
     bool found = true;
-    outs::buf = "x+";
+    tail("x+");
     EXPECT_EQ(run(c.k, t, found, c.tolerance), "") << c.what;
     EXPECT_FALSE(found) << c.what;
-    EXPECT_EQ(outs::buf, "x+") << c.what;
+    EXPECT_EQ(out().tail(), "x+") << c.what;
     EXPECT_TRUE(same_table(t, before)) << c.what;
   }
 }
@@ -283,7 +298,7 @@ TEST_F(Split, NoSeparationLeavesEverythingAlone) {
 TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
   std::mt19937 rng(5);
   const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
-  int splits[6] = {};
+  int found_by[6] = {};
   for (int round = 0; round < 1500; ++round) {
     testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
     if (rng() % 4 == 0) {
@@ -293,12 +308,11 @@ TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
     }
     const int k = 2 + static_cast<int>(rng() % 4);
     const float tolerance = tolerances[rng() % 4];
-    settings::flag_fsn = static_cast<std::int16_t>(rng() % 2 ? 3 : 0);
-    settings::flag_fi3 = static_cast<std::int16_t>(rng() % 2 ? 4 : 0);
-    settings::range2 = settings::range3 = 0.5f;
-
-    outs::reset(file_);
-    std::rewind(file_);
+    SplitSettings splits;
+    splits.flag_fsn = static_cast<std::int16_t>(rng() % 2 ? 3 : 0);
+    splits.flag_fi3 = static_cast<std::int16_t>(rng() % 2 ? 4 : 0);
+    splits.range2 = splits.range3 = 0.5f;
+    start(splits);
     const Table before = s.t;
     bool found = false;
     std::string printed = run(1, s.t, found, 0);
@@ -314,7 +328,7 @@ TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
       EXPECT_TRUE(same_table(s.t, before));
       continue;
     }
-    ++splits[by];
+    ++found_by[by];
     EXPECT_NE(by == 2 ? tolerance : 1.0f, 0.0f);  // the open window is empty
     EXPECT_EQ(printed.substr(0, 3), kMarks[by]);
     EXPECT_TRUE(s.t.empty());
@@ -326,7 +340,7 @@ TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
     EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)))
         << text() << "\n" << dump << " tolerance " << tolerance;
   }
-  for (int k = 1; k <= 5; ++k) EXPECT_GT(splits[k], 30) << k;
+  for (int k = 1; k <= 5; ++k) EXPECT_GT(found_by[k], 30) << k;
 }
 
 

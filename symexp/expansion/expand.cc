@@ -6,8 +6,6 @@
 
 #include "platform/big_stack.h"
 #include "platform/fatal.h"
-#include "symexp/driver/output_stream.h"
-#include "symexp/driver/settings.h"
 #include "symexp/expansion/combination.h"
 #include "symexp/expansion/term_emission.h"
 #include "symexp/graph/element_table.h"
@@ -71,31 +69,26 @@ void expand(Table& t, Settled known, Expansion& x);
 // bracketed when the remainder has more than two nodes; a zero remainder
 // takes the whole term back.
 void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known, Expansion& x) {
+  OutputStream& out = x.out;
   std::string prefix = product(run);
-  outs::Mark p = outs::save();
-  printa(prefix, static_cast<std::int16_t>(run.parity));
-  std::string& buf = outs::buf;
-  buf += '*';
-  std::size_t n = buf.size();
-  if (n >= 2 && buf[n - 2] == '1' && buf[n - 1] == '*' && (n == 2 || buf[n - 3] == '('))
-    buf.resize(n - 2);
-  bool bracket = false;
-  if ((buf.empty() || buf.back() != '(') && node_count > 2) {
-    buf += '(';
-    bracket = true;
-  }
-  std::int64_t r = outs::mark();
+  const OutputStream::Mark p = out.save();
+  printa(out, prefix, run.parity != 0);
+  out.append('*');
+  drop_unit_factor(out, true);
+  const bool bracket = out.last() != '(' && node_count > 2;
+  if (bracket) out.append('(');
+  const std::int64_t r = out.mark();
   expand(t, known, x);
-  if (outs::mark() > r) {
-    if (bracket) buf += ')';
+  if (out.mark() > r) {
+    if (bracket) out.append(')');
     return;
   }
-  outs::ster(p);
+  out.ster(p);
 }
 
-void bare_product(Run& run) {
+void bare_product(Run& run, OutputStream& out) {
   std::string text = product(run);
-  printa(text, static_cast<std::int16_t>(run.parity));
+  printa(out, text, run.parity != 0);
 }
 
 // Tries the splits at one to five nodes; true when one wrote the result.
@@ -106,11 +99,12 @@ bool decompose(Table& t, int node_count, Expansion& x) {
     float tolerance;
     bool (*bisec)(Table&, float, Expansion&);
   };
+  const SplitSettings& set = x.splits;
   const Split splits[] = {
-      {settings::flag_fsn, settings::range2, bisec2},
-      {settings::flag_fi3, settings::range3, bisec3},
-      {settings::flag_fi4, settings::range4, bisec4},
-      {settings::flag_fi5, settings::range5, bisec5},
+      {set.flag_fsn, set.range2, bisec2},
+      {set.flag_fi3, set.range3, bisec3},
+      {set.flag_fi4, set.range4, bisec4},
+      {set.flag_fi5, set.range5, bisec5},
   };
   for (const Split& s : splits) {
     if (s.threshold == 0 || s.threshold >= node_count) continue;
@@ -131,23 +125,24 @@ void pivot(Table& t, int node_count, Expansion& x) {
   Table second;
   if (t.size() > 1) second = delet(t, pos);
   t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
-  std::int64_t m1 = outs::mark();
+  OutputStream& out = x.out;
+  const std::int64_t m1 = out.mark();
   gggf(t, x);
-  outs::Mark m2 = outs::save();
-  if (m2.at > m1) outs::append("+");
-  int second_nodes = second.empty() ? 0 : node(second);
-  std::int64_t m3 = outs::mark();
+  const OutputStream::Mark m2 = out.save();
+  if (m2.at > m1) out.append('+');
+  const int second_nodes = second.empty() ? 0 : node(second);
+  const std::int64_t m3 = out.mark();
   if (second_nodes == node_count)
     gggf(second, x);
   else
     second.clear();
-  if (outs::mark() <= m3) outs::ster(m2);
+  if (out.mark() <= m3) out.ster(m2);
 }
 
 // The expansion of a table; see Settled for what may be known of it.
 void expand(Table& t, Settled known, Expansion& x) {
   if (platform::stack_nearly_full()) {
-    outs::flush();  // the file holds all that was written when the run stops
+    x.out.flush();  // the file holds all that was written when the run stops
     throw platform::Fatal("\nStack overflow!", 1);
   }
   Simplified pass{false, known.nodes >= 0, known.nodes};
@@ -161,7 +156,7 @@ void expand(Table& t, Settled known, Expansion& x) {
   if (!known.irreducible && (k = reduce(t))) {
     do {
       take(run, *k);
-      if (t.empty()) return bare_product(run);
+      if (t.empty()) return bare_product(run, x.out);
       const bool merge = k->unite_a != kNoMerge;
       if (merge) uniact(k->unite_a, k->unite_b, t);
       const Simplified now = simply(t, x.simplify);
@@ -182,7 +177,7 @@ void expand(Table& t, Settled known, Expansion& x) {
   if ((k = ideal(t))) {
     do {
       take(run, *k);
-      if (t.empty()) return bare_product(run);
+      if (t.empty()) return bare_product(run, x.out);
       tighten(k->row_from, k->row_to, k->col_from, k->col_to, t);
       const Simplified now = simply(t, x.simplify);
       if (now.zero) return;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "symexp/driver/output_stream.h"
-#include "symexp/driver/settings.h"
+#include "symexp/expansion/console_sink.h"
 #include "symexp/expansion/expand.h"
+#include "symexp/expansion/output_stream.h"
 
 namespace sym {
 namespace {
@@ -42,26 +42,27 @@ Table grid(int k) {
 }
 
 void expand(benchmark::State& state, const Table& table) {
-  settings::clear();
-  settings::flag_fi5 = 5;
-  settings::flag_fi4 = 4;
-  settings::flag_fi3 = 3;
-  settings::flag_fsn = 2;
-  settings::range5 = settings::range4 = settings::range3 = 0.3f;
-  settings::range2 = 0.4f;
+  SplitSettings splits;
+  splits.flag_fi5 = 5;
+  splits.flag_fi4 = 4;
+  splits.flag_fi3 = 3;
+  splits.flag_fsn = 2;
+  splits.range5 = splits.range4 = splits.range3 = 0.3f;
+  splits.range2 = 0.4f;
   std::FILE* f = std::tmpfile();
+  StringSink console;
   std::int64_t characters = 0;
-  Expansion x;
   for (auto _ : state) {
     std::rewind(f);
-    outs::reset(f);
-    outs::start_expression();
+    console.clear();
+    OutputStream out(f, console);
+    Expansion x(out, splits);
+    out.start_expression();
     Table t = table;
     gggf(t, x);
-    outs::finish_expression();
-    characters += outs::leng;
+    out.finish_expression();
+    characters += out.length();
   }
-  outs::reset(nullptr);
   std::fclose(f);
   state.counters["chars/s"] =
       benchmark::Counter(static_cast<double>(characters), benchmark::Counter::kIsRate);

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
+#include "symexp/expansion/console_sink.h"
+#include "symexp/expansion/output_stream.h"
 #include "symexp/testing/oracle.h"
-#include "symexp/driver/output_stream.h"
-#include "symexp/driver/settings.h"
 
 namespace {
 
@@ -21,20 +21,19 @@ using sym::testing::Values;
 // Expands a table with all splits at two to five nodes off and returns the
 // expression text without line breaks and fill.
 std::string expansion(Table t) {
-  settings::clear();
   std::FILE* f = std::tmpfile();
-  outs::reset(f);
-  outs::start_expression();
-  Expansion x;
+  StringSink console;
+  OutputStream out(f, console);
+  out.start_expression();
+  Expansion x(out, SplitSettings{});
   gggf(t, x);
-  outs::kontrol();
-  outs::flush();
+  out.kontrol();
+  out.flush();
   std::string text;
   std::rewind(f);
   for (int ch; (ch = std::fgetc(f)) != EOF;)
     if (ch != ' ' && ch != '\r' && ch != '\n') text += static_cast<char>(ch);
-  text += outs::buf;
-  outs::reset(nullptr);
+  text += out.tail();
   std::fclose(f);
   return text;
 }

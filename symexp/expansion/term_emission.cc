@@ -1,7 +1,5 @@
 #include "symexp/expansion/term_emission.h"
 
-#include "symexp/driver/output_stream.h"
-
 namespace sym {
 
 void printi(std::string& factors, std::string_view text, std::int16_t weight) {
@@ -15,22 +13,26 @@ void printi(std::string& factors, std::string_view text, std::int16_t weight) {
   factors += '*';
 }
 
-void printa(std::string& text, std::int16_t negative) {
+void printa(OutputStream& out, std::string& text, bool negative) {
   if (!text.empty() && text[0] == '-') {
     text.erase(0, 1);
     negative = !negative;
   }
   if (negative) {
-    const std::string& buf = outs::buf;
-    if (!buf.empty() && buf.back() == '+')
-      outs::replace_last('-');
-    else if (!buf.empty() && buf.back() == '-')
-      outs::replace_last('+');
+    if (out.last() == '+')
+      out.replace_last('-');
+    else if (out.last() == '-')
+      out.replace_last('+');
     else
-      outs::append("-");
+      out.append('-');
   }
-  outs::append(text);
-  outs::kontrol();
+  out.append(text);
+  out.kontrol();
+}
+
+void drop_unit_factor(OutputStream& out, bool at_start) {
+  const std::string_view tail = out.tail();
+  if ((at_start && tail == "1*") || tail.ends_with("(1*")) out.cut_tail(2);
 }
 
 }  // namespace sym

@@ -1,10 +1,13 @@
-// Term emission: collecting the factors of a product, and writing a signed
-// product into the expression buffer.
+// Term emission: collecting the factors of a product (`printi`), writing a
+// signed product into the output stream (`printa`), and the unit factor
+// that a bracket or a product makes unnecessary.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "symexp/expansion/output_stream.h"
 
 namespace sym {
 
@@ -13,8 +16,12 @@ namespace sym {
 void printi(std::string& factors, std::string_view text, std::int16_t weight);
 
 // Writes a product with its sign, merging the sign with a '+' or '-' that
-// ends the buffer, then lets the line writer run. A leading '-' of text is
+// ends the tail, then lets the line writer run. A leading '-' of text is
 // removed from text and inverts the sign.
-void printa(std::string& text, std::int16_t negative);
+void printa(OutputStream& out, std::string& text, bool negative);
+
+// Drops a factor "1" with the '*' after it where it stands right behind a
+// '(' in the tail, or (at_start) where it is all of the tail.
+void drop_unit_factor(OutputStream& out, bool at_start = false);
 
 }  // namespace sym

@@ -1,7 +1,8 @@
 // The shortcuts of the realisation: work that the expansion, the searches
 // and the output stream skip or keep because its outcome is already known.
 // None of them may change a byte of the result; each can be switched off
-// here, so that tests can compare what is written with and without them.
+// for one analysis, so that tests can compare what is written with and
+// without them.
 #pragma once
 
 namespace sym {
@@ -27,8 +28,5 @@ struct Shortcuts {
   static Shortcuts none() { return {false, false, false, false, false}; }
   bool operator==(const Shortcuts&) const = default;
 };
-
-// The shortcuts in force: all of them, unless a test switches some off.
-Shortcuts& shortcuts();
 
 }  // namespace sym

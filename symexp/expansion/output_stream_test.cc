@@ -1,13 +1,12 @@
-#include "symexp/driver/output_stream.h"
+#include "symexp/expansion/output_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "symexp/driver/result_file.h"
 
 namespace {
 
@@ -18,15 +17,16 @@ class OutputStreamTest : public testing::Test {
  protected:
   void SetUp() override {
     file_ = std::tmpfile();
-    outs::reset(file_);
-    outs::start_expression();
+    out_ = std::make_unique<OutputStream>(file_, console_);
+    out_->start_expression();
   }
   void TearDown() override {
-    outs::reset(nullptr);
+    out_.reset();
     std::fclose(file_);
   }
+  OutputStream& out() { return *out_; }
   std::string file_text() {
-    outs::flush();
+    out().flush();
     std::fflush(file_);
     long pos = std::ftell(file_);
     std::fseek(file_, 0, SEEK_END);
@@ -42,18 +42,28 @@ class OutputStreamTest : public testing::Test {
     return text + std::string(70 - text.size(), ' ') + "\r\n";
   }
   std::FILE* file_;
+  StringSink console_;
+  std::unique_ptr<OutputStream> out_;
 };
 
 TEST_F(OutputStreamTest, SeventyCharactersStayInTheBuffer) {
   std::string text = std::string(35, 'a') + "*" + std::string(34, 'b');
-  outs::append(text);
-  outs::kontrol();
+  out().append(text);
+  out().kontrol();
   EXPECT_EQ(file_text(), "");
-  outs::append("+");
-  outs::kontrol();
+  out().append("+");
+  out().kontrol();
   EXPECT_EQ(file_text(), line(std::string(35, 'a')));
-  EXPECT_EQ(outs::buf, "*" + std::string(34, 'b') + "+");
-  EXPECT_EQ(outs::leng, 35);
+  EXPECT_EQ(out().tail(), "*" + std::string(34, 'b') + "+");
+  EXPECT_EQ(out().length(), 35);
+}
+
+// The progress count follows the 102nd line written, and then every 101st.
+TEST_F(OutputStreamTest, ProgressCountsGoToTheConsoleSink) {
+  out().append(std::string(260 * 69, 'a'));
+  out().kontrol();
+  EXPECT_EQ(out().length(), 259 * 69);
+  EXPECT_EQ(console_.text(), "\n 7038 \n 14007 ");
 }
 
 struct BreakCase {
@@ -67,11 +77,11 @@ class BreakPositionTest : public OutputStreamTest,
 
 TEST_P(BreakPositionTest, WritesUpToTheBreak) {
   const BreakCase& c = GetParam();
-  outs::append(c.text);
-  outs::kontrol();
+  out().append(c.text);
+  out().kontrol();
   EXPECT_EQ(file_text(), line(c.text.substr(0, c.want)));
-  EXPECT_EQ(outs::buf, c.text.substr(c.want));
-  EXPECT_EQ(outs::leng, static_cast<std::int64_t>(c.want));
+  EXPECT_EQ(out().tail(), c.text.substr(c.want));
+  EXPECT_EQ(out().length(), static_cast<std::int64_t>(c.want));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,16 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                   20}));
 
 TEST_F(OutputStreamTest, RollbackPullsAWrittenLineBack) {
-  outs::append(std::string(69, 'a') + "*ccc");
-  outs::kontrol();
-  ASSERT_EQ(outs::buf, "*ccc");
-  ASSERT_EQ(outs::leng, 69);
-  outs::ster(35);
-  EXPECT_EQ(outs::buf, std::string(35, 'a'));
-  EXPECT_EQ(outs::leng, 0);
+  out().append(std::string(69, 'a') + "*ccc");
+  out().kontrol();
+  ASSERT_EQ(out().tail(), "*ccc");
+  ASSERT_EQ(out().length(), 69);
+  out().ster(35);
+  EXPECT_EQ(out().tail(), std::string(35, 'a'));
+  EXPECT_EQ(out().length(), 0);
   EXPECT_EQ(std::ftell(file_), 0);
-  outs::append("+z");
-  outs::finish_expression();
+  out().append("+z");
+  out().finish_expression();
   // No line was left written, so the expression gets its leading blank; the
   // shorter text overwrites the start of the old line and the rest of it
   // stays until the closing blank lines cover it.
@@ -107,45 +117,45 @@ TEST_F(OutputStreamTest, RollbackPullsAWrittenLineBack) {
 }
 
 TEST_F(OutputStreamTest, RollbackRestoresAMergedSign) {
-  outs::append("x+");
-  outs::Mark m = outs::save();
-  outs::replace_last('-');
-  outs::append("y");
-  outs::ster(m);
-  EXPECT_EQ(outs::buf, "x+");
+  out().append("x+");
+  OutputStream::Mark m = out().save();
+  out().replace_last('-');
+  out().append("y");
+  out().ster(m);
+  EXPECT_EQ(out().tail(), "x+");
   // A rollback behind the sign removes it with the product.
-  outs::Mark before_sign{1, 'x'};
-  outs::replace_last('-');
-  outs::append("y");
-  outs::ster(before_sign);
-  EXPECT_EQ(outs::buf, "x");
+  OutputStream::Mark before_sign{1, 'x'};
+  out().replace_last('-');
+  out().append("y");
+  out().ster(before_sign);
+  EXPECT_EQ(out().tail(), "x");
 }
 
 TEST_F(OutputStreamTest, MergedSignInAWrittenLineIsRestored) {
   // The '+' at position 68 ends the first line once '(' at 69 breaks it.
-  outs::append(std::string(68, 'a') + "+");
-  outs::Mark m = outs::save();
-  outs::replace_last('-');
-  outs::append("(" + std::string(10, 'b'));
-  outs::kontrol();
-  ASSERT_EQ(outs::leng, 69);
-  ASSERT_EQ(outs::buf, "(" + std::string(10, 'b'));
-  outs::ster(m);
-  EXPECT_EQ(outs::buf, std::string(68, 'a') + "+");
-  EXPECT_EQ(outs::leng, 0);
+  out().append(std::string(68, 'a') + "+");
+  OutputStream::Mark m = out().save();
+  out().replace_last('-');
+  out().append("(" + std::string(10, 'b'));
+  out().kontrol();
+  ASSERT_EQ(out().length(), 69);
+  ASSERT_EQ(out().tail(), "(" + std::string(10, 'b'));
+  out().ster(m);
+  EXPECT_EQ(out().tail(), std::string(68, 'a') + "+");
+  EXPECT_EQ(out().length(), 0);
 }
 
 TEST_F(OutputStreamTest, EmptyFirstExpressionReadsZero) {
-  outs::finish_expression();
+  out().finish_expression();
   EXPECT_EQ(file_text(), "  0\r\n");
-  EXPECT_EQ(outs::leng, 1);
+  EXPECT_EQ(out().length(), 1);
 }
 
 TEST_F(OutputStreamTest, ShortFirstExpressionGetsALeadingBlank) {
-  outs::append("a11*a22-a12*a21");
-  outs::finish_expression();
+  out().append("a11*a22-a12*a21");
+  out().finish_expression();
   EXPECT_EQ(file_text(), " a11*a22-a12*a21");
-  EXPECT_EQ(outs::leng, 15);
+  EXPECT_EQ(out().length(), 15);
 }
 
 
@@ -194,7 +204,7 @@ struct DirectStream {
   }
   // Rollback to a saved mark: the character before it gets its saved value;
   // a written line comes back for that only when the character changes.
-  void ster(const outs::Mark& m) {
+  void ster(const OutputStream::Mark& m) {
     ster(m.at);
     if (m.before == '\0') return;
     if (!buf.empty()) {
@@ -229,40 +239,46 @@ struct DirectStream {
 
 // Random runs of several expressions with long rollbacks, written through
 // windows small enough that lines are pulled back from the window, from the
-// file, and across the border of both; the file must come out as the direct
-// stream writes it.
+// file, and across the border of both, and without the window; the file
+// must come out as the direct stream writes it.
 TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
   const std::string tokens[] = {"a12", "b3", "+", "-", "*", "(", ")", "1*", "a123456"};
-  for (const auto& [window, kept] :
-       {std::pair<std::size_t, std::size_t>{200, 80}, {1000, 300}, {outs::kWindowBytes, outs::kWindowKept}}) {
+  const struct {
+    bool windowed;
+    std::size_t window, kept;
+  } windows[] = {{true, 200, 80},
+                 {true, 1000, 300},
+                 {true, OutputStream::Window{}.bytes, OutputStream::Window{}.kept},
+                 {false, 0, 0}};
+  for (const auto& [windowed, window, kept] : windows) {
     std::mt19937 rng(window);
     for (int run = 0; run < 20; ++run) {
-      outs::set_window(window, kept);
       std::FILE* f = std::tmpfile();
-      outs::reset(f);
+      StringSink console;
+      OutputStream stream(f, console, windowed, {window, kept});
       DirectStream want;
       want.write("% header\r\n");
       std::fputs("% header\r\n", f);
       for (int expression = 0; expression < 3; ++expression) {
-        outs::start_expression();
-        outs::write("\r\nx= \r\n");
+        stream.start_expression();
+        stream.write("\r\nx= \r\n");
         want.write("\r\nx= \r\n");
-        std::vector<outs::Mark> marks{outs::save()};
+        std::vector<OutputStream::Mark> marks{stream.save()};
         for (int step = 0; step < 3000; ++step) {
           const unsigned r = rng() % 100;
           if (r < 60) {
             const std::string& t = tokens[rng() % std::size(tokens)];
-            outs::append(t);
+            stream.append(t);
             want.buf += t;
-            marks.push_back(outs::save());
+            marks.push_back(stream.save());
           } else if (r < 80) {
-            outs::kontrol();
+            stream.kontrol();
             want.kontrol();
-          } else if (r < 90 && !outs::buf.empty() &&
-                     (outs::buf.back() == '+' || outs::buf.back() == '-')) {
-            const char c = outs::buf.back() == '+' ? '-' : '+';
+          } else if (r < 90 && !stream.tail().empty() &&
+                     (stream.last() == '+' || stream.last() == '-')) {
+            const char c = stream.last() == '+' ? '-' : '+';
             want.buf.back() = c;
-            outs::replace_last(c);
+            stream.replace_last(c);
           } else {
             // Mostly short rollbacks, sometimes back over many lines.
             const std::size_t back = rng() % 8 == 0 ? rng() % marks.size() : rng() % 4;
@@ -270,33 +286,31 @@ TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
             marks.resize(keep);
             // Plain rollbacks to a position, and rollbacks to a saved mark.
             if (rng() % 2 == 0) {
-              outs::ster(marks.back().at);
+              stream.ster(marks.back().at);
               want.ster(marks.back().at);
             } else {
-              outs::ster(marks.back());
+              stream.ster(marks.back());
               want.ster(marks.back());
             }
           }
-          ASSERT_EQ(outs::buf, want.buf) << run << " " << step;
-          ASSERT_EQ(outs::leng, want.leng) << run << " " << step;
+          ASSERT_EQ(stream.tail(), want.buf) << run << " " << step;
+          ASSERT_EQ(stream.length(), want.leng) << run << " " << step;
         }
-        outs::finish_expression();
+        stream.finish_expression();
         want.finish();
-        outs::write(";");
+        stream.write(";");
         want.write(";");
       }
-      sym::write_closing_blanks(f);
+      stream.write_closing_blanks();
       want.closing_blanks();
       std::fflush(f);
       std::string got(want.file.size() + 100, '\0');
       std::rewind(f);
       got.resize(std::fread(got.data(), 1, got.size(), f));
       EXPECT_EQ(got, want.file) << "window " << window << " run " << run;
-      outs::reset(nullptr);
       std::fclose(f);
     }
   }
-  outs::set_window(outs::kWindowBytes, outs::kWindowKept);
 }
 
 }  // namespace
