@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh) and
-# each fuzz target for a short time (scripts/fuzz.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh), the
+# analyses side by side under ThreadSanitizer (scripts/tsan.sh) and each
+# fuzz target for a short time (scripts/fuzz.sh).
 #   BUILD_DIR     build directory (default: build-test in the source tree)
 #   BUILD_TYPE    Release or RelWithDebInfo (default)
 #   SYMEXP_QUICK  set to 1 to run the plain build's tests only
@@ -20,6 +21,7 @@ log=$build/ctest-summary.log
 
 if [ "${SYMEXP_QUICK:-0}" != 1 ]; then
   bash "$root/scripts/sanitize.sh"
+  bash "$root/scripts/tsan.sh"
   bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
 
