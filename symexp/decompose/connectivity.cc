@@ -22,7 +22,7 @@ bool ends_early(int T, std::size_t nstops, int& count) {
   return false;
 }
 
-// transfor places the row edge of element i at 2i and its column edge at
+// `transfor` places the row edge of element i at 2i and its column edge at
 // 2i+1, so the partner of an element edge j, the one edge with the opposite
 // tag, is edge j^1; chain edges are never looked up.
 bool has_partner(int T, const EdgeList& edges, int i, bool marked) {
@@ -167,7 +167,7 @@ bool indep1_marked(const EdgeList& edges, std::span<const int> marked) {
   return true;
 }
 
-// An element is split when one edge is marked and the other not. indep's
+// An element is split when one edge is marked and the other not. `indep`'s
 // first pass marks the unmarked edge of a split element when it is a direct
 // separator edge; its second pass unmarks the marked edge of an element
 // still split when that one is direct, and fails otherwise. Neither pass

@@ -70,7 +70,7 @@ int bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v, std::span<const
 // The same search with a space of its own, built from the list as it is.
 int bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops);
 
-// The independence tests expect the element edges in transfor's layout
+// The independence tests expect the element edges in `transfor`'s layout
 // (chain edges may follow them), so that the partner of element edge j, the
 // other edge of its element, is edge j^1.
 //
@@ -92,8 +92,8 @@ std::optional<int> indep(int T, EdgeList& edges, const SavedEnds& saved,
 // The same tests for a marking of which `marked` lists every marked edge, as
 // a search from a list without marks leaves it: an element is split only if
 // one of its edges is listed, so only the listed edges are looked at. Same
-// results, and for a whole marking the same marks and count, as indep1 and
-// indep over the list; indep_marked adds the edges it marks to `marked` (an
+// results, and for a whole marking the same marks and count, as `indep1` and
+// `indep` over the list; `indep_marked` adds the edges it marks to `marked` (an
 // edge it unmarks stays listed), so that restoring the listed edges still
 // clears every mark.
 bool indep1_marked(const EdgeList& edges, std::span<const int> marked);

@@ -73,7 +73,7 @@ TEST(CutNodes, AsRemovingEachNode) {
   EXPECT_GT(pieces, 300);
 }
 
-// The node bisec1 separates at, against searching from every node.
+// The node `bisec1` separates at, against searching from every node.
 TEST(CutNodes, OneNodeSeparatorAsSearchingEveryNode) {
   std::mt19937 rng(37);
   SearchScratch scratch;

@@ -28,7 +28,7 @@ NodeList verstr(const EdgeList& edges, std::size_t n) {
 }
 
 // Reads the fields in the order the edge list would hold them, so the list
-// is the same as verstr over copyact's edges, without the temporary list.
+// is the same as `verstr` over `copyact`'s edges, without the temporary list.
 NodeList nodes(const Table& t) {
   NodeList list;
   for (const Element& e : t) {

@@ -56,7 +56,7 @@ bool far_ends_closing(const std::vector<Pair>& forced_pairs, const KeySet& force
   return false;
 }
 
-// The closing pairs of graph g for triangl and redu together: the pairs of
+// The closing pairs of graph g for `triangl` and `redu` together: the pairs of
 // the forced elements and the far ends of every two forced pairs that
 // meet. True when some forced element would close a cycle itself: two of
 // them on one pair, or one on the far ends of two others.

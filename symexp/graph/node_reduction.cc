@@ -56,7 +56,7 @@ class Hits {
   Hit at_[256];  // indeterminate but for the table's nodes
 };
 
-// Takes out R's row edge and hands C R's column edge (see maxsou).
+// Takes out R's row edge and hands C R's column edge (see `maxsou`).
 void take_pair(Table& t, const Hit& r, const Hit& c, Contraction& k) {
   Element& re = t[static_cast<std::size_t>(r.index)];
   Element& ce = t[static_cast<std::size_t>(c.index)];

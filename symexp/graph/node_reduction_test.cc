@@ -107,7 +107,7 @@ TEST(NodredTest, Cases) {
 }
 
 
-// maxsou and nodred as they read with a scan of the whole table for every
+// `maxsou` and `nodred` as they read with a scan of the whole table for every
 // node of the node list, to compare with.
 struct ScanHit {
   std::size_t index = static_cast<std::size_t>(-1);

@@ -75,7 +75,7 @@ class Incidence {
   int one_sided_ = 0;
 };
 
-// The same counts for simply, which needs no count of one-sided nodes: a
+// The same counts for `simply`, which needs no count of one-sided nodes: a
 // table with one of them has no common tree, and in a table without any,
 // leaving an element out makes a node one-sided only at the element's
 // own nodes.

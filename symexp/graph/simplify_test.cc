@@ -47,7 +47,7 @@ TEST(ParallTest, MergesLaterParallelsIntoTheFirst) {
   }
 }
 
-// parall as the plain double scan: every later parallel non-forced element
+// `parall` as the plain double scan: every later parallel non-forced element
 // merged into the first, in index order.
 void scanning_parall(Table& t) {
   auto same = [](NodeChar a, NodeChar b, NodeChar c, NodeChar d) { return a == c && b == d; };
@@ -117,7 +117,7 @@ TEST(OneSidedNodeTest, HangedAndSmplhng) {
   }
 }
 
-// smplhng and hanged against their definition: for every node, whether the
+// `smplhng` and `hanged` against their definition: for every node, whether the
 // elements but k touch it in the row graph and in the column graph.
 TEST(OneSidedNodeTest, AsTheFlagsPerNode) {
   std::mt19937 rng(17);

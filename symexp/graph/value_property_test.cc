@@ -192,7 +192,7 @@ std::vector<Sample> simplified_samples() {
 
 using Reduction = std::optional<Contraction> (*)(Table&);
 
-// For maxsou and nodred, node X disappears; for degener, the node that the
+// For `maxsou` and `nodred`, node X disappears; for `degener`, the node that the
 // merge of unite_a with unite_b replaces.
 int check_reduction(Reduction op) {
   int fired = 0;
