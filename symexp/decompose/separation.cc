@@ -217,10 +217,10 @@ class Contest {
 
   // A candidate whose search from `from` (w its last separator, the others
   // the pieces' removed nodes) is predicted to count `predicted`, with the
-  // direct separator edges `direct`. It is dropped unless a count moved by
-  // at most its direct edges, and then the count its independence test would
-  // leave, can beat the best deviation; else its marks follow from the
-  // pieces.
+  // direct separator edges `direct`. It is dropped unmarked when no count
+  // that its direct edges can move the prediction to beats the best
+  // deviation, or when the count its independence test would leave does
+  // not; otherwise its marks follow from the pieces and it is judged.
   void take(std::span<const NodeChar> seps, NodeChar from, NodeChar w, int predicted,
             std::span<const int> direct) {
     const int d = static_cast<int>(direct.size());
