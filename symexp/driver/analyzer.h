@@ -1,5 +1,8 @@
 // One run of symexp: the settings, the file-name dialogue, the matrix file,
-// the expressions, and the length and time reports.
+// the expressions, and the length and time reports; and the same analysis
+// of bytes in memory, for tests and fuzz targets. The top of symexp's
+// layers: it owns the files, the output stream, the console sink and the
+// Expansion of each analysis.
 #pragma once
 
 #include <string>
