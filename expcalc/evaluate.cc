@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "expcalc/evaluate.h"
+
 #include "expcalc/operand.h"
 #include "expcalc/reader.h"
 #include "expcalc/token.h"

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "expcalc/evaluate.h"
 #include "platform/fatal.h"
 
 namespace calc {

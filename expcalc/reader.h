@@ -54,10 +54,6 @@ void statements(Reader& r);
 // of megabytes of stack.
 void fail_inside(Reader& r, const std::string& message);
 
-// Evaluates from the cursor. context is the operator whose right operand is
-// read ('+', '-' or '*'), or ' ' for a statement or a parenthesised group.
-Complex evaluate(Reader& r, char context);
-
 // True when the cursor stands at the end of the current line.
 inline bool at_line_end(const Reader& r) { return r.cursor >= r.line.size(); }
 
