@@ -19,7 +19,8 @@ TEST(SettingsTest, RecordsFillFiveFourThreeTwo) {
 }
 
 TEST(SettingsTest, BlankLinesBeforeACaptionAreSkippedAndCrIsDropped) {
-  SplitSettings s = settings::parse("five\r\n-5 0.2\r\n\r\n   \r\nfour\r\n3 0.1\r\nthree\n0 0\ntwo\n7 0.3");
+  SplitSettings s =
+      settings::parse("five\r\n-5 0.2\r\n\r\n   \r\nfour\r\n3 0.1\r\nthree\n0 0\ntwo\n7 0.3");
   EXPECT_EQ(s.flag_fi5, -5);
   EXPECT_EQ(s.flag_fi4, 3);
   EXPECT_EQ(s.range4, 0.1f);

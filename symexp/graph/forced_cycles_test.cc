@@ -18,10 +18,28 @@ using testing::show;
 // The single sweep of `simply` against the scans of `triangl` followed by
 // `redu`, on tables of four nodes with half of their elements forced, loops
 // and parallels among them.
+// The zero results and the tables with deletions among those compared.
+struct Tally {
+  int zeros = 0;
+  int deleted = 0;
+};
+
+void expect_sweep_as_scans(const Table& t, ClosingScratch& scratch, Tally& tally) {
+  Table want = t, got = t;
+  const bool want_zero = testing::triangl(want) || testing::redu(want);
+  const bool zero = close_forced(got, scratch);
+  ASSERT_EQ(zero, want_zero) << show(t);
+  if (!zero) {
+    ASSERT_EQ(show(got), show(want)) << show(t);
+    tally.deleted += got.size() < t.size();
+  }
+  tally.zeros += zero;
+}
+
 TEST(ForcedCycleTest, OneSweepAsTheScansOnFewNodes) {
   std::mt19937 rng(13);
   ClosingScratch scratch;
-  int zeros = 0, deleted = 0;
+  Tally tally;
   for (int round = 0; round < 4000; ++round) {
     Table t;
     for (int n = static_cast<int>(rng() % 10); n > 0; --n) {
@@ -29,18 +47,10 @@ TEST(ForcedCycleTest, OneSweepAsTheScansOnFewNodes) {
       for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 4);
       t.push_back(el(edges, rng() % 2 ? -1 : 1, "a" + std::to_string(t.size())));
     }
-    Table want = t, got = t;
-    const bool want_zero = testing::triangl(want) || testing::redu(want);
-    const bool zero = close_forced(got, scratch);
-    ASSERT_EQ(zero, want_zero) << show(t);
-    if (!zero) {
-      ASSERT_EQ(show(got), show(want)) << show(t);
-      deleted += got.size() < t.size();
-    }
-    zeros += zero;
+    expect_sweep_as_scans(t, scratch, tally);
   }
-  EXPECT_GT(zeros, 500);
-  EXPECT_GT(deleted, 500);
+  EXPECT_GT(tally.zeros, 500);
+  EXPECT_GT(tally.deleted, 500);
 }
 
 // The same on small tables with a third of their elements forced and, every
@@ -48,7 +58,8 @@ TEST(ForcedCycleTest, OneSweepAsTheScansOnFewNodes) {
 TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
   std::mt19937 rng(29);
   ClosingScratch scratch;
-  int zeros = 0, deleted = 0, large_deleted = 0;
+  Tally tally;
+  int large_deleted = 0;
   for (int round = 0; round < 4000; ++round) {
     const bool large = round % 4 == 0;
     Table t;
@@ -59,19 +70,12 @@ TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
       const bool forced = large ? rng() % 4 != 0 : rng() % 3 == 0;
       t.push_back(el(edges, forced ? -1 : 1, "a" + std::to_string(t.size())));
     }
-    Table want = t, got = t;
-    const bool want_zero = testing::triangl(want) || testing::redu(want);
-    const bool zero = close_forced(got, scratch);
-    ASSERT_EQ(zero, want_zero) << show(t);
-    if (!zero) {
-      ASSERT_EQ(show(got), show(want)) << show(t);
-      deleted += got.size() < t.size();
-      large_deleted += large && got.size() < t.size();
-    }
-    zeros += zero;
+    const int deleted = tally.deleted;
+    expect_sweep_as_scans(t, scratch, tally);
+    large_deleted += large && tally.deleted > deleted;
   }
-  EXPECT_GT(zeros, 500);
-  EXPECT_GT(deleted, 500);
+  EXPECT_GT(tally.zeros, 500);
+  EXPECT_GT(tally.deleted, 500);
   EXPECT_GT(large_deleted, 50);
 }
 
