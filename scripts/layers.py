@@ -40,7 +40,8 @@ def main(argv):
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
                     if m and not allowed(folder, m.group(1), is_test):
-                        wrong.append(f"symexp/{folder}/{name}:{number}: includes symexp/{m.group(1)}")
+                        wrong.append(f"symexp/{folder}/{name}:{number}: "
+                                     f"includes symexp/{m.group(1)}")
     for w in wrong:
         print(w)
     return 1 if wrong else 0

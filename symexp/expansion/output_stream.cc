@@ -49,8 +49,7 @@ void OutputStream::write_out(std::size_t n) {
 void OutputStream::write_bytes(const char* p, std::size_t n) {
   if (win_.base < 0) {
     win_.base = std::ftell(out_);
-    if (win_.bytes.capacity() < window_.bytes + kSlack)
-      win_.bytes.reserve(window_.bytes + kSlack);
+    if (win_.bytes.capacity() < window_.bytes + kSlack) win_.bytes.reserve(window_.bytes + kSlack);
   }
   const std::size_t over = std::min(n, win_.bytes.size() - win_.pos);
   std::memcpy(win_.bytes.data() + win_.pos, p, over);

@@ -117,7 +117,9 @@ std::string region_marks(const EdgeList& edges, const std::string& stops) {
   if (first == edges.size()) return m;
   const Edge& f = edges[first];
   std::string region(1, static_cast<char>(f.end_a == start ? f.end_b : f.end_a));
-  auto in_region = [&](NodeChar x) { return region.find(static_cast<char>(x)) != std::string::npos; };
+  auto in_region = [&](NodeChar x) {
+    return region.find(static_cast<char>(x)) != std::string::npos;
+  };
   for (bool grew = true; grew;) {
     grew = false;
     for (const Edge& e : edges) {

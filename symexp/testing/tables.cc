@@ -25,24 +25,20 @@ std::string show(const Table& t) {
   std::string out;
   for (const Element& e : t) {
     if (!out.empty()) out += ' ';
-    out += {static_cast<char>(e.row_a), static_cast<char>(e.row_b),
-            static_cast<char>(e.col_a), static_cast<char>(e.col_b)};
+    out += {static_cast<char>(e.row_a), static_cast<char>(e.row_b), static_cast<char>(e.col_a),
+            static_cast<char>(e.col_b)};
     out += '/' + std::to_string(e.weight) + '/' + e.name;
   }
   return out;
 }
 
-std::string show(const NodeList& list) {
-  return std::string(list.begin(), list.end());
-}
+std::string show(const NodeList& list) { return std::string(list.begin(), list.end()); }
 
 namespace {
 
 using Rng = std::mt19937;
 
-int pick(Rng& rng, int lo, int hi) {
-  return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
+int pick(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
 bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 
