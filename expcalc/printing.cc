@@ -82,7 +82,7 @@ void results(TextInput& setup, const IdentTable& table, Output& out) {
     if (const Ident* found = find_newest(table, name)) {
       printval(out, found->name, found->value, s);
     } else {
-      *out.console << "\n SETUP.CLS: Identifier not found!: " << name;
+      *out.console << "\n setup.cal: Identifier not found!: " << name;
     }
   }
 }

@@ -99,7 +99,7 @@ TEST(PrintingTest, ChoosesEntries) {
   defs.push_back({"x2", 22});
   const std::string x1 = "\r\nx1= 1.00000e+00     ", x9 = "\r\nx9= 9.00000e+00     ",
                     x10 = "\r\nx10= 1.00000e+01     ", x2 = "\r\nx2= 2.20000e+01     ";
-  const std::string q_missing = "\n SETUP.CLS: Identifier not found!: q";
+  const std::string q_missing = "\n setup.cal: Identifier not found!: q";
   struct Case {
     std::string setup, file, console;
   } cases[] = {
@@ -120,7 +120,7 @@ TEST(PrintingTest, ChoosesEntries) {
   EXPECT_EQ(print("5\n0\n5\n", {}).file, "");
   Printed none = print("5\n0\n0\nu,v;\n", {});
   EXPECT_EQ(none.file, "");
-  EXPECT_EQ(none.console, "\n SETUP.CLS: Identifier not found!: u\n SETUP.CLS: Identifier not found!: v");
+  EXPECT_EQ(none.console, "\n setup.cal: Identifier not found!: u\n setup.cal: Identifier not found!: v");
 }
 
 }  // namespace
