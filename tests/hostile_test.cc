@@ -274,6 +274,8 @@ TEST(BadInput, ExpcalcStopsWithItsMessageAndLosesNothing) {
        {"\n            Cannot create nodir/e.clc file   " + kRetry, 1, nullptr, ""}},
       {"name not defined", out("x=a+b;\r\n"), {}, "e.out\n",
        error("\n\n\r Not defined identifier b \n")},
+      {"letters after a number", out("x=\r\n2R;\r\n"), {}, "e.out\n",
+       error("\n\n\r Bad number 2R in the statement that begins on line 3 \n")},
       {"operator where a name begins", out("(x=1;\r\n"), {}, "e.out\n",
        error("\n\n\rBad character in identifier '(' \n")},
       {"defined name of eleven characters", out("abcdefghijk=1;\r\n"), {}, "e.out\n",
