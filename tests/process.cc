@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -76,10 +77,21 @@ void redirect(int fd, const fs::path& path, int flags) {
 
 RunResult run_program(const std::string& program, const ScratchDir& dir,
                       const std::string& typed, unsigned seconds) {
+  RunOptions options;
+  options.seconds = seconds;
+  return run_program(program, dir, typed, options);
+}
+
+RunResult run_program(const std::string& program, const ScratchDir& dir,
+                      const std::string& typed, const RunOptions& options) {
   const fs::path in = dir.root() / "typed";
   const fs::path out = dir.root() / "console";
   const fs::path err = dir.root() / "errors";
   write_file(in, typed);
+
+  std::vector<const char*> argv{program.c_str()};
+  for (const std::string& a : options.args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -92,8 +104,14 @@ RunResult run_program(const std::string& program, const ScratchDir& dir,
       rlimit limit{kAddressSpace, kAddressSpace};
       setrlimit(RLIMIT_AS, &limit);
     }
-    alarm(seconds);  // survives exec; its default action ends the child
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (options.file_size_limit >= 0) {
+      std::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+      rlim_t bytes = static_cast<rlim_t>(options.file_size_limit);
+      rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    alarm(options.seconds);  // survives exec; its default action ends the child
+    execv(program.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }
 
