@@ -93,12 +93,24 @@ RunResult run_program(const std::string& program, const ScratchDir& dir,
   for (const std::string& a : options.args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
 
+  // A file size limit would hold for the console file too: the console
+  // then goes through a pipe.
+  const bool piped = options.file_size_limit >= 0;
+  int pipe_ends[2] = {-1, -1};
+  if (piped && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.work().c_str()) != 0) _exit(126);
     redirect(STDIN_FILENO, in, O_RDONLY);
-    redirect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+    if (piped) {
+      if (dup2(pipe_ends[1], STDOUT_FILENO) < 0) _exit(126);
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    } else {
+      redirect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     redirect(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC);
     if (!kSanitized) {
       rlimit limit{kAddressSpace, kAddressSpace};
@@ -115,18 +127,28 @@ RunResult run_program(const std::string& program, const ScratchDir& dir,
     _exit(127);
   }
 
+  RunResult result;
+  if (piped) {
+    close(pipe_ends[1]);
+    char chunk[65536];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], chunk, sizeof chunk)) != 0) {
+      if (got > 0) result.console.append(chunk, static_cast<std::size_t>(got));
+      else if (errno != EINTR) break;
+    }
+    close(pipe_ends[0]);
+  }
   int raw = 0;
   while (waitpid(pid, &raw, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
-  RunResult result;
   if (WIFEXITED(raw)) {
     result.status = WEXITSTATUS(raw);
   } else {
     result.signaled = true;
     result.status = 128 + WTERMSIG(raw);
   }
-  result.console = read_file(out);
+  if (!piped) result.console = read_file(out);
   result.errors = read_file(err);
   return result;
 }
