@@ -140,6 +140,14 @@ bool StagedFile::create(const std::string& name) {
     s_->note(ENAMETOOLONG);
     return false;
   }
+  // What opening the name for writing would refuse is refused now, before
+  // the work: a directory, or a file that may not be written.
+  struct stat st;
+  if (stat(s_->target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) s_->note(EISDIR);
+    else if (access(s_->target.c_str(), W_OK) != 0) s_->note(errno);
+    if (s_->error != 0) return false;
+  }
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   mode_t mode = mode_for(s_->target);

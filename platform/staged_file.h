@@ -22,7 +22,8 @@ class StagedFile {
   // Creates the temporary file, open for reading and writing, beside `name`
   // (beside the file it leads to, when `name` is a symbolic link). It gets
   // the permissions of the file it will replace, or those a new file gets
-  // (0666 less the umask). False, with reason(), when it cannot be made.
+  // (0666 less the umask). False, with reason(), when it cannot be made,
+  // and when `name` is a directory or a file that may not be written.
   bool create(const std::string& name);
 
   // The temporary file's stream: null before create() and after commit()

@@ -165,14 +165,19 @@ TEST_F(StagedFileTest, LinksLeadToTheirFile) {
   EXPECT_EQ(g.file(), nullptr);
 }
 
-TEST_F(StagedFileTest, ARenameThatFailsLeavesNothingBehind) {
-  fs::create_directory(dir_ / "r.out");
+TEST_F(StagedFileTest, ADirectoryIsNoResult) {
+  fs::create_directory(dir_ / "d.out");
+  StagedFile d;
+  EXPECT_FALSE(d.create(path("d.out")));
+  EXPECT_EQ(d.reason(), "Is a directory");
+  // One that appears while the file is written: the rename fails.
   StagedFile f;
   ASSERT_TRUE(f.create(path("r.out")));
   write(f, "text");
+  fs::create_directory(dir_ / "r.out");
   EXPECT_FALSE(f.commit());
   EXPECT_EQ(f.reason(), "Is a directory");
-  EXPECT_EQ(names(), std::vector<std::string>{"r.out"});
+  EXPECT_EQ(names(), (std::vector<std::string>{"d.out", "r.out"}));
 }
 
 // What an std::ostream writes through the buffer reaches the file.
