@@ -17,19 +17,11 @@ const platform::ProgramText kText = {
     "expcalc",
     "usage: expcalc [FILE.out]\n"
     "       expcalc --help | --version\n",
-    "\n"
     "Evaluates every statement of FILE.out, a result file of symexp, with\n"
     "complex arithmetic and prints the values that setup.cal (in the current\n"
     "directory) selects, on the console and into FILE.clc (the name with its\n"
     "last four characters replaced by .clc). Without FILE it asks for the\n"
-    "name at a prompt.\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "Exit status: 0 when the result file is complete, 1 after an error (the\n"
-    "message says which; an earlier result file of the name is kept), 2 for\n"
-    "a bad command line, 128 + n after signal n.\n"};
+    "name at a prompt.\n"};
 
 }  // namespace
 

@@ -3,6 +3,19 @@
 #include <cstdio>
 
 namespace platform {
+namespace {
+
+// The end of every program's --help.
+constexpr std::string_view kOptionsAndStatuses =
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Exit status: 0 when the result file is complete, 1 after an error (the\n"
+    "message says which; an earlier result file of the name is kept), 2 for\n"
+    "a bad command line, 128 + n after signal n.\n";
+
+}  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine c;
@@ -39,7 +52,9 @@ std::optional<int> answer_command_line(const CommandLine& line, const ProgramTex
       return std::nullopt;
     case CommandLine::Action::kHelp:
       put(stdout, text.usage);
+      put(stdout, "\n");
       put(stdout, text.help);
+      put(stdout, kOptionsAndStatuses);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case CommandLine::Action::kVersion:
       put(stdout, text.name);

@@ -28,12 +28,13 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 struct ProgramText {
   std::string_view name;   // "symexp"
   std::string_view usage;  // the synopsis lines, each ending in a line end
-  std::string_view help;   // what follows the synopsis under --help
+  std::string_view help;   // what it does, after the synopsis under --help
 };
 
-// Answers --help and --version on standard output and a bad command line
-// with its problem and the usage on standard error. Returns the exit
-// status, or nothing when the program is to run.
+// Answers --help (the usage, the help text, the options and the exit
+// statuses) and --version on standard output, and a bad command line with
+// its problem and the usage on standard error. Returns the exit status, or
+// nothing when the program is to run.
 std::optional<int> answer_command_line(const CommandLine& line, const ProgramText& text);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialogue.h"
 #include "tests/process.h"
 #include "tests/text_diff.h"
 
@@ -19,9 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(GOLDEN_DIR) / "symexp";
 
-const std::string kPrompt =
-    "\n                Enter file name                 "
-    "\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ";
 
 // Case names in sorted order; a single empty name when the cases are absent,
 // so that the suite reports a skip rather than nothing.
@@ -73,7 +71,7 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
   // The name given on the command line: the same result file, and the
   // console without the dialogue.
   const std::string typed = e2e::read_file(from / "typed");
-  const std::string dialogue = kPrompt + typed.substr(0, typed.size() - 1);
+  const std::string dialogue = e2e::kSymPrompt + typed.substr(0, typed.size() - 1);
   const std::string expected_console = e2e::read_file(from / "expected.console");
   if (typed.size() > 1 && typed.find('\n') == typed.size() - 1 &&
       expected_console.starts_with(dialogue)) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/dialogue.h"
 #include "tests/process.h"
 #include "tests/text_diff.h"
 
@@ -30,13 +31,9 @@ const char kNoSplits[] = "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n0 0\n";
 const char kPrintLast[] = "5\n0\n1\n";
 const char kRc[] = "rc\naG1 1 1 1\naG2 1 2 2\naG3 2 1 3\naG4 2 2 4\nb1 1 1\n.x1 1\n.e\n";
 const char kRcOut[] = "% rc\r\n\r\nx=4;\r\n";
-const std::string kSymPrompt =
-    "\n                Enter file name                 "
-    "\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ";
-const std::string kCalPrompt =
-    "\n                Enter file name                 "
-    "\n  (out - <ENTER>, *.out - <file name> <ENTER>): ";
-const std::string kRetry = "\n            (1 - retry , 2 - exit ): ";
+using e2e::kCalPrompt;
+using e2e::kRetry;
+using e2e::kSymPrompt;
 
 struct Program {
   const char* what;

@@ -20,6 +20,7 @@
 #include "expcalc/reader.h"
 #include "platform/big_stack.h"
 #include "tests/oracle.h"
+#include "tests/dialogue.h"
 #include "tests/process.h"
 
 namespace {
@@ -161,13 +162,9 @@ void check_run(const Outcome& run, const Expected& want, const std::string& what
 // ---------------------------------------------------------------------------
 // Bad files and keys: the message, the status, and nothing lost
 
-const std::string kSymPrompt =
-    "\n                Enter file name                 "
-    "\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ";
-const std::string kCalPrompt =
-    "\n                Enter file name                 "
-    "\n  (out - <ENTER>, *.out - <file name> <ENTER>): ";
-const std::string kRetry = "\n            (1 - retry , 2 - exit ): ";
+using e2e::kCalPrompt;
+using e2e::kRetry;
+using e2e::kSymPrompt;
 
 struct BadInput {
   const char* what;

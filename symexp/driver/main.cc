@@ -14,19 +14,11 @@ const platform::ProgramText kText = {
     "symexp",
     "usage: symexp [FILE.mat]\n"
     "       symexp --help | --version\n",
-    "\n"
     "Writes the determinant of the sparse system that FILE.mat describes, and\n"
     "the numerator of Cramer's rule for every unknown it asks for, as formulas\n"
     "in the entry names into FILE.out (the name with its last four characters\n"
     "replaced by .out). Without FILE it asks for the name at a prompt. The\n"
-    "settings come from setup.sym in the current directory.\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "Exit status: 0 when the result file is complete, 1 after an error (the\n"
-    "message says which; an earlier result file of the name is kept), 2 for\n"
-    "a bad command line, 128 + n after signal n.\n"};
+    "settings come from setup.sym in the current directory.\n"};
 
 }  // namespace
 
