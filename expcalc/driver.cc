@@ -68,6 +68,7 @@ int run_expcalc(int max_depth, const std::optional<std::string>& given) {
     results(setup, table, out);
     setup_file.close();
   }
+  // The result takes its name only once all of it is written.
   commit_result(*files);
   platform::TimeOfDay end = platform::time_of_day();
   std::cout << time_line(platform::elapsed(start, end));

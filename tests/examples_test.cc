@@ -494,7 +494,8 @@ TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
                   "#!/bin/bash\n"
                   "out=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\")\n"
                   "case $PICTURE in\n"
-                  "  whole) printf '\\x89PNG\\r\\n\\x00\\x00\\x00\\x00IEND\\xaeB`\\x82' > \"$out\" ;;\n"
+                  "  whole) printf '\\x89PNG\\r\\n\\x00\\x00\\x00\\x00IEND\\xaeB`\\x82' "
+                  "> \"$out\" ;;\n"
                   "  cut) printf '\\x89PNG\\r\\n' > \"$out\" ;;\n"
                   "  *) echo 'cannot write' >&2; exit 1 ;;\n"
                   "esac\n");

@@ -311,8 +311,8 @@ TEST(EditingKeys, NoControlCharacterReachesAFileName) {
 
 // The console of a typed run without its dialogue: the prompt and the echo.
 std::string after_dialogue(const Program& p, const std::string& console) {
-  const std::string dialogue = p.path == kSymexp.path ? kSymPrompt + p.input
-                                                      : kCalPrompt + p.input + "\n";
+  const std::string dialogue =
+      p.path == kSymexp.path ? kSymPrompt + p.input : kCalPrompt + p.input + "\n";
   EXPECT_EQ(console.substr(0, dialogue.size()), dialogue);
   return console.substr(std::min(dialogue.size(), console.size()));
 }
@@ -371,7 +371,8 @@ TEST(CommandLine, OptionsAndBadCommandLines) {
 TEST(CommandLine, ARefusedNameEndsTheRun) {
   Outcome sym = run_with(kSymexp, with(kSymexp.files, "x.out", kRc), "", {{"x.out"}});
   EXPECT_EQ(sym.result.status, 1);
-  EXPECT_EQ(sym.result.console, "\n            The result file x.out would overwrite the matrix file!\n");
+  EXPECT_EQ(sym.result.console,
+            "\n            The result file x.out would overwrite the matrix file!\n");
   EXPECT_EQ(sym.after, sym.before);
   Outcome cal = run_with(kExpcalc, with(kExpcalc.files, "x.clc", kRcOut), "", {{"x.clc"}});
   EXPECT_EQ(cal.result.status, 1);

@@ -53,10 +53,9 @@ void read_settings() {
 std::string ask_name() {
   std::printf("\n                Enter file name                 ");
   std::printf("\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ");
+  auto echo = [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); };
   std::string typed;
-  if (!platform::read_typed_name(typed, platform::read_key,
-                                 [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }))
-    input_ended();
+  if (!platform::read_typed_name(typed, platform::read_key, echo)) input_ended();
   if (typed.empty()) std::printf(" mat\n");
   return typed;
 }
