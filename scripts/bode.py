@@ -125,8 +125,7 @@ def fill_template(text, omega):
         after = text[match.end():]
         rest = match.end()
         if x == 0:
-            # expcalc reads a zero with an exponent, or 0j, as a name; a zero
-            # term is left out instead, with its j.
+            # A zero term is written as a plain 0, without its j.
             if after.startswith("j"):
                 rest += 1
             pieces.append(before + "0")
