@@ -87,9 +87,14 @@ std::optional<long double> parse_value(std::string_view text) {
 
 std::string format_value(long double value) {
   char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  if (ec != std::errc()) return "nan";
-  return std::string(text, end);
+  const double rounded = static_cast<double>(value);
+  std::to_chars_result r{};
+  if (std::isfinite(rounded) && (rounded != 0 || value == 0)) {
+    r = std::to_chars(text, text + sizeof text, rounded);
+  } else {
+    r = std::to_chars(text, text + sizeof text, value);
+  }
+  return std::string(text, r.ptr);
 }
 
 }  // namespace cir

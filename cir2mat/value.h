@@ -15,7 +15,11 @@ namespace cir {
 // result that is not finite gives no value.
 std::optional<long double> parse_value(std::string_view text);
 
-// The shortest text that reads back as exactly the same long double.
+// The value rounded to a double (about 16 digits, the precision of every
+// netlist value), as the shortest text that reads back as that double;
+// values beyond the range of a double are written in full. Short numbers
+// keep the value lines of symexp's result file short, as expcalc reads
+// numbers of at most 20 characters.
 std::string format_value(long double value);
 
 }  // namespace cir

@@ -76,6 +76,14 @@ void redirect(int fd, const fs::path& path, int flags) {
 
 RunResult run_program(const std::string& program, const ScratchDir& dir,
                       const std::string& typed, unsigned seconds) {
+  return run_program(program, {}, dir, typed, seconds);
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const ScratchDir& dir, const std::string& typed, unsigned seconds) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const fs::path in = dir.root() / "typed";
   const fs::path out = dir.root() / "console";
   const fs::path err = dir.root() / "errors";
@@ -93,7 +101,7 @@ RunResult run_program(const std::string& program, const ScratchDir& dir,
       setrlimit(RLIMIT_AS, &limit);
     }
     alarm(seconds);  // survives exec; its default action ends the child
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
 

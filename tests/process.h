@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -38,6 +39,9 @@ struct RunResult {
 // The child is killed after `seconds` and may use 4 GiB of address space.
 RunResult run_program(const std::string& program, const ScratchDir& dir,
                       const std::string& typed, unsigned seconds = 60);
+// The same with command-line arguments.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const ScratchDir& dir, const std::string& typed, unsigned seconds = 60);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);
