@@ -50,7 +50,8 @@ std::string with_values(const std::string& out, const std::map<std::string, Comp
   return result;
 }
 
-// name -> value of a .clc file in rectangular form.
+}  // namespace
+
 std::map<std::string, Complex> printed(const std::string& clc) {
   std::map<std::string, Complex> values;
   std::istringstream lines(clc);
@@ -69,6 +70,8 @@ std::map<std::string, Complex> printed(const std::string& clc) {
   }
   return values;
 }
+
+namespace {
 
 // Where the matrix file and the legend disagree: each entry line must be
 // the legend's line of the same place, with the value the legend gives

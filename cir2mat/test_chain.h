@@ -50,6 +50,9 @@ class Chain {
   std::string out_;  // symexp's result file
 };
 
+// name -> value of a .clc file that expcalc wrote in rectangular form.
+std::map<std::string, Complex> printed(const std::string& clc);
+
 // "re+imj" with all the digits, for messages.
 std::string show(Complex z);
 
