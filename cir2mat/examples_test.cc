@@ -1,8 +1,8 @@
 // The netlists of examples/: each translates cleanly; the five that have a
 // hand-written matrix file give the same unknowns through the chain as that
 // file does; the Sallen-Key filter, the bridge and the common-emitter stage
-// agree with their formulas; the 741 model has an open-loop gain of the
-// order of 1e5.
+// agree with their formulas; the 741 model agrees with a numeric solve of
+// its equations and has an open-loop gain of the order of 1e5.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -158,34 +158,43 @@ TEST(ExampleNetlists, CommonEmitterMidbandGain) {
   EXPECT_EQ(chain.failure(), "");
 }
 
-// The 741's equations solved numerically from its legend: symexp's formula
-// for them is the benchmark's big case, too long for a test.
+// The 741 through the chain, with the splits of its setup.sym, against
+// its equations solved numerically from the legend.
 TEST(ExampleNetlists, Ua741OpenLoopGain) {
+  const fs::path from = kExamples / "ua741";
   e2e::ScratchDir dir;
-  fs::copy_file(kExamples / "ua741" / "ua741.cir", dir.work() / "ua741.cir");
-  ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, {"ua741.cir"}, dir, "").status, 0);
-  const std::vector<cir::testing::LegendRow> legend =
-      cir::testing::read_legend(read(dir.work() / "ua741.legend"));
-  auto gain = [&](Complex s) {
-    const std::map<std::string, Complex> v = cir::testing::entry_values(legend, s);
+  cir::testing::Chain chain(dir, read(from / "ua741.cir"), read(from / "setup.sym"));
+  ASSERT_EQ(chain.failure(), "");
+  auto solved = [&](Complex s) {
+    const std::map<std::string, Complex> v = cir::testing::entry_values(chain.legend(), s);
     int n = 0, out = 0;
-    for (const auto& r : legend) n = std::max(n, r.row);
+    for (const auto& r : chain.legend()) n = std::max(n, r.row);
     Eigen::MatrixXcd a = Eigen::MatrixXcd::Zero(n, n);
     Eigen::VectorXcd b = Eigen::VectorXcd::Zero(n);
-    for (const auto& r : legend) {
-      const std::complex<double> x(static_cast<double>(v.count(r.name) ? v.at(r.name).real() : 0),
-                                   static_cast<double>(v.count(r.name) ? v.at(r.name).imag() : 0));
-      if (r.kind == "unknown") out = r.column;
-      else if (r.kind == "source") b(r.row - 1) += x;
+    for (const auto& r : chain.legend()) {
+      if (r.kind == "unknown") {
+        out = r.column;
+        continue;
+      }
+      const std::complex<double> x(static_cast<double>(v.at(r.name).real()),
+                                   static_cast<double>(v.at(r.name).imag()));
+      if (r.kind == "source") b(r.row - 1) += x;
       else a(r.row - 1, r.column - 1) += x;
     }
-    return std::abs(Eigen::VectorXcd(a.fullPivLu().solve(b))(out - 1));
+    const Eigen::VectorXcd x = a.fullPivLu().solve(b);
+    return Complex(x(out - 1).real(), x(out - 1).imag());
   };
-  const double dc = gain(0);
-  EXPECT_GT(dc, 1e5);
-  EXPECT_LT(dc, 1e6);
-  // One dominant pole set by the 30 pF: unity gain near 1 MHz.
-  EXPECT_NEAR(gain(Complex(0, 2 * kPi * 1e6)), 1, 0.2);
+  for (Complex s : {Complex(0, 0), Complex(0, 2 * kPi * 1e3), Complex(0, 2 * kPi * 1e6)}) {
+    const Complex want = solved(s), got = chain.evaluate(s)["v(out)"];
+    EXPECT_LE(std::abs(got - want), 1e-9L * std::abs(want))
+        << s.imag() << ": " << cir::testing::show(got) << ", solved " << cir::testing::show(want);
+  }
+  // An open-loop gain of about 2e5 and one dominant pole set by the 30 pF:
+  // unity gain near 1 MHz.
+  EXPECT_GT(std::abs(solved(0)), 1e5);
+  EXPECT_LT(std::abs(solved(0)), 1e6);
+  EXPECT_NEAR(static_cast<double>(std::abs(solved(Complex(0, 2 * kPi * 1e6)))), 1, 0.2);
+  EXPECT_EQ(chain.failure(), "");
 }
 
 }  // namespace

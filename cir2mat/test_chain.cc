@@ -7,10 +7,6 @@
 namespace cir::testing {
 namespace {
 
-// The splits at two to five nodes off: the plainest expansion.
-constexpr const char* kSetupSym =
-    "Five-node split\n0 0\nFour-node split\n0 0\nThree-node split\n0 0\nTwo-node split\n0 0\n";
-
 std::vector<std::string> fields(const std::string& line) {
   std::vector<std::string> f;
   std::istringstream in(line);
@@ -21,8 +17,11 @@ std::vector<std::string> fields(const std::string& line) {
 
 int number_or_zero(const std::string& text) { return text == "-" ? 0 : std::atoi(text.c_str()); }
 
-// A number as expcalc reads it: at most 20 characters to a token.
+// A number as expcalc reads it: at most 20 characters to a token, and 0
+// as "0" (a token that reads as the number 0 but has other digits than 0,
+// such as 0.0e+00, is taken for a name).
 std::string number(long double x) {
+  if (x == 0) return "0";
   char text[40];
   std::snprintf(text, sizeof text, "%.12Le", x);
   return text;
@@ -110,6 +109,9 @@ std::string mismatch(const std::string& mat, const std::vector<LegendRow>& legen
 
 }  // namespace
 
+const std::string kSplitsOff =
+    "Five-node split\n0 0\nFour-node split\n0 0\nThree-node split\n0 0\nTwo-node split\n0 0\n";
+
 std::vector<LegendRow> read_legend(const std::string& text) {
   std::vector<LegendRow> rows;
   std::istringstream lines(text);
@@ -137,9 +139,10 @@ std::map<std::string, Complex> entry_values(const std::vector<LegendRow>& legend
   return values;
 }
 
-Chain::Chain(const e2e::ScratchDir& dir, const std::string& netlist) : dir_(dir) {
+Chain::Chain(const e2e::ScratchDir& dir, const std::string& netlist, const std::string& setup_sym)
+    : dir_(dir) {
   e2e::write_file(dir.work() / "circuit.cir", netlist);
-  e2e::write_file(dir.work() / "setup.sym", kSetupSym);
+  e2e::write_file(dir.work() / "setup.sym", setup_sym);
   cir2mat_ = e2e::run_program(CIR2MAT_BIN, {"circuit.cir"}, dir, "");
   if (cir2mat_.status != 0) {
     failure_ = "cir2mat: " + cir2mat_.errors;

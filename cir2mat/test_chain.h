@@ -27,11 +27,16 @@ std::vector<LegendRow> read_legend(const std::string& text);
 // a capacitance, 1/(s*value) for an inductance, value for the others.
 std::map<std::string, Complex> entry_values(const std::vector<LegendRow>& legend, Complex s);
 
+// setup.sym with the splits at two to five nodes off: the plainest expansion.
+extern const std::string kSplitsOff;
+
 class Chain {
  public:
   // Writes netlist as circuit.cir into dir.work() and runs cir2mat and
-  // symexp there.
-  Chain(const e2e::ScratchDir& dir, const std::string& netlist);
+  // symexp there, with the splits at two to five nodes off unless
+  // setup_sym says otherwise.
+  Chain(const e2e::ScratchDir& dir, const std::string& netlist,
+        const std::string& setup_sym = kSplitsOff);
 
   // "" while every program has done its work, else what went wrong.
   const std::string& failure() const { return failure_; }
