@@ -52,8 +52,7 @@ bool is_valid_name(std::string_view text) {
   if (text.empty() || text.size() > kMaxName) return false;
   for (char c : text)
     if (!is_name_character(c)) return false;
-  const char last = text.back();
-  return last != 'e' && last != 'E' && last != 'j';
+  return true;
 }
 
 std::vector<std::string> choose_names(const std::vector<NameRequest>& requests) {

@@ -1,8 +1,7 @@
 // Names of matrix entries and unknowns. symexp and expcalc take a name of at
 // most 9 characters after its kind letter (a, b or x); expcalc reads letters,
-// digits, `.` and `_` as parts of a name, and takes a name's last `e` or
-// `E` for an exponent when a sign follows and its last `j` for the
-// imaginary unit. Each element or unknown asks for a base name, which its
+// digits, `.` and `_` as parts of a name (a token that begins with a letter
+// is a name, whole). Each element or unknown asks for a base name, which its
 // forms (kind letter, base, suffix: aR1, aR1m) must turn into valid names
 // that nothing else uses, case ignored. Where the wanted name does not do,
 // a short one is made of the wanted name's last part and a number (Rpi_1).
