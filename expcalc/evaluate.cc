@@ -52,16 +52,12 @@ constexpr CharSet kRunEnds = [] {
 bool is_token_char(char c) { return kTokenChars[static_cast<unsigned char>(c)]; }
 bool ends_run(char c) { return kRunEnds[static_cast<unsigned char>(c)]; }
 
-bool ends_in_exponent_mark(const Token& t) {
-  return !t.empty() && (t.text.back() == 'e' || t.text.back() == 'E');
-}
-
-// True when the sign at the cursor follows an 'e' or 'E' on the same line,
-// and so belongs to the exponent of a number.
-bool is_exponent_sign(const Reader& r) {
-  if (r.cursor == 0) return false;
-  char before = r.line[r.cursor - 1];
-  return before == 'e' || before == 'E';
+// True when a sign after the token belongs to it: the token is a number so
+// far and ends in an exponent mark. A name ends at every sign.
+bool takes_exponent_sign(const Token& t) {
+  if (t.empty() || !begins_number(t.text[0])) return false;
+  char last = t.text.back();
+  return last == 'e' || last == 'E';
 }
 
 // An error whose message quotes text. Building it here keeps the string
@@ -73,8 +69,10 @@ void fail_quoting(Reader& r, const char* before, std::string_view text, const ch
 }
 
 Complex value_of(Reader& r, std::string_view token) {
-  Complex v = zero();
-  if (!operand_value(*r.table, token, v)) fail_inside(r, not_defined(token));
+  Complex v;
+  Operand kind = operand(*r.table, token, v);
+  if (kind == Operand::kNotDefined) fail_inside(r, not_defined(token));
+  if (kind == Operand::kBadNumber) fail_inside(r, bad_number(token, r.statement_line));
   return v;
 }
 
@@ -110,7 +108,7 @@ void sign_after_star(Reader& r, Complex& acc) {
 }
 
 // A factor of a product chain; blanks and line ends inside it are skipped,
-// and a sign after an exponent mark stays in it.
+// and a sign after the exponent mark of a number stays in it.
 void read_factor(Reader& r, Token& f) {
   f.clear();
   for (;;) {
@@ -130,7 +128,7 @@ void read_factor(Reader& r, Token& f) {
       skip_blanks_and_lines(r, kBadEndInChain);
     }
     char c = current(r);
-    bool exponent_sign = (c == '+' || c == '-') && ends_in_exponent_mark(f);
+    bool exponent_sign = (c == '+' || c == '-') && takes_exponent_sign(f);
     if (!is_token_char(c) && !exponent_sign) return;
   }
 }
@@ -198,8 +196,8 @@ struct Evaluation {
   Reader& r;
   char context;
   Complex& acc;
-  // Normally at most kMaxToken characters; a sign after an exponent mark
-  // can take a full token past that, and then it has no limit.
+  // Normally at most kMaxToken characters; a sign after the exponent mark
+  // of a number can take a full token past that, and then it has no limit.
   Token token;
 
   // The token, once read, replaces the accumulated value.
@@ -235,7 +233,7 @@ void Evaluation::group() {
 // '+' or '-' at the cursor. Returns true when the evaluation must return
 // acc and leave the sign to its caller.
 bool Evaluation::sign(char c) {
-  if (is_exponent_sign(r)) {
+  if (takes_exponent_sign(token)) {
     token.append(r.line.data() + r.cursor, 1);
     if (token.size() == kMaxToken) {
       fail_quoting(r, "\n\n\rIdentifier too long: ", token.text, "...\n");

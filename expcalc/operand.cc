@@ -95,33 +95,20 @@ bool exact_value(const Decimal& d, long double& value) {
   return true;
 }
 
-bool all_zero_digits(std::string_view token) {
-  for (char c : token) {
-    if (c != '0' && c != '.') return false;
-  }
+}  // namespace
+
+bool decimal_value(std::string_view text, long double& value) {
+  Decimal d = read_decimal(text);
+  if (d.length == 0 || d.length != text.size()) return false;
+  if (!exact_value(d, value)) value = std::strtold(std::string(text).c_str(), nullptr);
   return true;
 }
 
-}  // namespace
-
-long double leading_number(std::string_view text) {
-  Decimal d = read_decimal(text);
-  if (d.length == 0) return 0;
-  long double value;
-  if (exact_value(d, value)) return value;
-  std::string number(text.substr(0, d.length));
-  return std::strtold(number.c_str(), nullptr);
-}
-
-bool numeric_operand(std::string_view& token, Complex& value) {
-  if (all_zero_digits(token)) {
-    value = zero();
-    return true;
-  }
-  bool imaginary = token.back() == 'j';
+bool number_value(std::string_view token, Complex& value) {
+  bool imaginary = !token.empty() && token.back() == 'j';
   if (imaginary) token.remove_suffix(1);
-  long double number = leading_number(token);
-  if (number == 0) return false;
+  long double number;
+  if (!decimal_value(token, number)) return false;
   value = imaginary ? Complex{0, number} : Complex{number, 0};
   return true;
 }
@@ -130,6 +117,12 @@ std::string not_defined(std::string_view name) {
   std::string message = "\n\n\r Not defined identifier ";
   message.append(name);
   return message + " \n";
+}
+
+std::string bad_number(std::string_view token, std::size_t line) {
+  std::string message = "\n\n\r Bad number ";
+  message.append(token);
+  return message + " in the statement that begins on line " + std::to_string(line) + " \n";
 }
 
 }  // namespace calc

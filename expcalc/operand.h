@@ -1,7 +1,9 @@
-// The value of one token of an expression: a number, an imaginary number
-// with a trailing j, or a name defined before.
+// The value of one token of an expression. A token that begins with a digit
+// or a point is a number, whole, with an optional trailing j that makes it
+// imaginary; any other token is a name defined before, looked up whole.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,47 +12,45 @@
 
 namespace calc {
 
-// The longest leading part of text that reads as a decimal number (sign,
-// digits with point and fraction, exponent), converted; 0 when there is none.
-long double leading_number(std::string_view text);
+// A token that begins with a digit or a point is a number.
+inline bool begins_number(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
-// The value of a token that begins with a sign, a digit or a point, when it
-// has one: a token made only of '0' and '.' is zero, and one that begins
-// with a non-zero number (before a trailing 'j', which makes it imaginary)
-// is that number. Otherwise false, with the token shortened by its 'j'.
-bool numeric_operand(std::string_view& token, Complex& value);
+// True when the whole text is a decimal number: an optional sign, digits
+// with an optional point and fraction (at least one digit), and an optional
+// exponent 'e' or 'E' with an optional sign and at least one digit. value
+// is then that number, correctly rounded as strtold rounds it; a number too
+// small for the format is 0, one too large is infinite.
+bool decimal_value(std::string_view text, long double& value);
+
+// The value of a number token: a decimal number, or a decimal number and one
+// 'j', which makes it imaginary. False, with value untouched, for any other
+// text.
+bool number_value(std::string_view token, Complex& value);
+
+// What a token turned out to be.
+enum class Operand { kValue, kNotDefined, kBadNumber };
+
+// `operand`: the value of the token. An empty token is 0; a number token
+// that is not a number whole is kBadNumber; a name is looked up newest
+// first, and kNotDefined when it is not in the table. value is 0 unless the
+// result is kValue.
+inline Operand operand(const IdentTable& table, std::string_view token, Complex& value) {
+  value = zero();
+  if (token.empty()) return Operand::kValue;
+  if (begins_number(token[0])) {
+    return number_value(token, value) ? Operand::kValue : Operand::kBadNumber;
+  }
+  const Ident* found = find_newest(table, token);
+  if (!found) return Operand::kNotDefined;
+  value = found->value;
+  return Operand::kValue;
+}
 
 // The message for a name that is not in the table.
 std::string not_defined(std::string_view name);
 
-// A decimal number begins with a sign, a digit or a point.
-inline bool may_begin_number(char c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
-}
-
-// The value of the token: a number, or a name looked up newest first
-// (without a trailing 'j'). False, with the value 0 and the name that was
-// looked up left in token, for a name not in the table.
-inline bool operand_value(const IdentTable& table, std::string_view& token, Complex& value) {
-  if (token.empty()) {
-    value = zero();
-    return true;
-  }
-  if (may_begin_number(token[0])) {
-    if (numeric_operand(token, value)) return true;
-  } else if (token.back() == 'j') {
-    token.remove_suffix(1);
-  }
-  const Ident* found = find_newest(table, token);
-  value = found ? found->value : zero();
-  return found != nullptr;
-}
-
-// The same value; for an unknown name, error receives the message.
-inline Complex operand(const IdentTable& table, std::string_view token, std::string& error) {
-  Complex value = zero();
-  if (!operand_value(table, token, value)) error = not_defined(token);
-  return value;
-}
+// The message for a number token with characters after its number, in the
+// statement that begins on the given line of the expression file.
+std::string bad_number(std::string_view token, std::size_t line);
 
 }  // namespace calc

@@ -51,7 +51,9 @@ std::string value_text(Complex v, int precision, int notation) {
   if (notation != 1 && negative) {
     text += cat({" ", num(v.re), " - ", num(-v.im), "j  "});
   }
-  if (notation != 0 && v.re != 0) {
+  // A real part of 0 leaves out the polar form only where the rectangular
+  // form shows the value.
+  if (notation != 0 && (v.re != 0 || text.empty())) {
     // Magnitude and phase are computed in double precision.
     double magnitude = std::sqrt(static_cast<double>(v.re * v.re + v.im * v.im));
     double phase = std::atan2(static_cast<double>(v.im), static_cast<double>(v.re));
@@ -80,7 +82,7 @@ void results(TextInput& setup, const IdentTable& table, Output& out) {
     if (const Ident* found = find_newest(table, name)) {
       printval(out, found->name, found->value, s);
     } else {
-      *out.console << "\n SETUP.CLS: Identifier not found!: " << name;
+      *out.console << "\n setup.cal: Identifier not found!: " << name;
     }
   }
 }

@@ -29,10 +29,12 @@ void emit(Output& out, std::string_view text);
 std::string number_text(long double v, int precision);
 
 // The text after "name=": a real value alone; else the rectangular form
-// (notation not 1) and the polar form (notation not 0, real part not 0).
-// An undefined (NaN) imaginary part is neither positive nor negative, so
-// only the polar form shows it; under notation 0, where that form is not
-// printed, the rectangular form shows it with the sign its sign bit gives.
+// (notation not 1) and the polar form (notation not 0; with a real part of
+// 0 only when the rectangular form is not there, so that notation 1 shows
+// 0 + j2 as 2 * exp(j* pi/2)). An undefined (NaN) imaginary part is neither
+// positive nor negative, so only the polar form shows it; under notation 0,
+// where that form is not printed, the rectangular form shows it with the
+// sign its sign bit gives.
 std::string value_text(Complex v, int precision, int notation);
 
 // Prints one entry: a line end, the name, '=' and the value text.

@@ -31,8 +31,15 @@ TEST(PrintingTest, ValueTexts) {
       {{5, 0}, 5, 1, " 5.00000e+00     "},
       {{5, -0.0L}, 5, 2, " 5.00000e+00     "},
       {{-0.0L, 0}, 5, 0, " -0.00000e+00     "},
+      // A real part of 0: notation 1 shows the polar form all the same, the
+      // others only the rectangular one, unless that cannot show the value.
       {{0, 2}, 5, 2, " 0.00000e+00 + 2.00000e+00j  "},
-      {{0, 2}, 5, 1, ""},
+      {{0, 2}, 5, 1, " 2.00000e+00 * exp(j* 1.57080e+00)"},
+      {{0, -2}, 5, 1, " 2.00000e+00 * exp(j* -1.57080e+00)"},
+      {{-0.0L, 2}, 5, 1, " 2.00000e+00 * exp(j* 1.57080e+00)"},
+      {{0, 2}, 5, 0, " 0.00000e+00 + 2.00000e+00j  "},
+      {{0, inf}, 5, 1, " inf * exp(j* 1.57080e+00)"},
+      {{0, undefined.im}, 5, 2, " -nan * exp(j* -nan)"},
       {{1, 0}, 0, 0, " 1e+00     "},
       {{1e-300L, 0}, 16, 0, " 1.0000000000000000e-300     "},
       {{2e4000L, 0}, 3, 0, " 2.000e+4000     "},
@@ -92,7 +99,7 @@ TEST(PrintingTest, ChoosesEntries) {
   defs.push_back({"x2", 22});
   const std::string x1 = "\r\nx1= 1.00000e+00     ", x9 = "\r\nx9= 9.00000e+00     ",
                     x10 = "\r\nx10= 1.00000e+01     ", x2 = "\r\nx2= 2.20000e+01     ";
-  const std::string q_missing = "\n SETUP.CLS: Identifier not found!: q";
+  const std::string q_missing = "\n setup.cal: Identifier not found!: q";
   struct Case {
     std::string setup, file, console;
   } cases[] = {
@@ -113,7 +120,7 @@ TEST(PrintingTest, ChoosesEntries) {
   EXPECT_EQ(print("5\n0\n5\n", {}).file, "");
   Printed none = print("5\n0\n0\nu,v;\n", {});
   EXPECT_EQ(none.file, "");
-  EXPECT_EQ(none.console, "\n SETUP.CLS: Identifier not found!: u\n SETUP.CLS: Identifier not found!: v");
+  EXPECT_EQ(none.console, "\n setup.cal: Identifier not found!: u\n setup.cal: Identifier not found!: v");
 }
 
 }  // namespace

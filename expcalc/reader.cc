@@ -46,6 +46,8 @@ void fail_inside(Reader& r, const std::string& message) {
 
 void nextline(Reader& r) {
   read_line(r.input, kMaxLine, r.line);
+  r.line_number = r.lines_done + 1;
+  if (!r.line.empty() && r.line.back() == '\n') ++r.lines_done;
   trim(r.line);
   r.cursor = 0;
   if (r.input.ended && r.line.empty()) {
@@ -69,8 +71,10 @@ void statements(Reader& r) {
     } else if (std::string_view("()*+-/").find(c) != std::string_view::npos) {
       fail(std::string("\n\n\rBad character in identifier '") + c + "' \n");
     } else if (c == '=') {
+      if (name.empty()) r.statement_line = r.line_number;
       definition(r, name);
     } else {
+      if (name.empty()) r.statement_line = r.line_number;
       if (name.size() == kMaxNameLength) {
         fail("\n\n\r " + name + "... - identifier too long \n");
       }

@@ -35,6 +35,13 @@ struct Reader {
   std::size_t cursor = 0;           // read position in line
   bool stmt_end = false;            // a ';' was read or the input ended
   bool input_end = false;           // the file is exhausted
+  // Lines of the file read to their end, at first the header line that the
+  // driver has copied; the file line of the current piece of a line; and
+  // the line on which the current statement begins (the first character of
+  // its name, or its '=' when it has none), which errors in it name.
+  std::size_t lines_done = 1;
+  std::size_t line_number = 1;
+  std::size_t statement_line = 1;
   int depth = 0;                    // nested evaluate() calls
   int max_depth = kMaxDepth;
   std::string error;                // the first error inside an expression
@@ -42,6 +49,7 @@ struct Reader {
 
 // Reads the next line, drops its newline and its leading and trailing blanks,
 // and puts the cursor at its start; at the end of the file sets input_end.
+// A line longer than kMaxLine comes in pieces with the same line number.
 void nextline(Reader& r);
 
 // The statement loop, from the cursor to the end of the input. Errors are

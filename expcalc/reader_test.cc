@@ -34,6 +34,7 @@ void evaluate_text(const std::string& text, Evaluated& e, int max_depth = kMaxDe
   r.table = &e.table;
   r.console = &console;
   r.max_depth = max_depth;
+  r.lines_done = 0;  // no header line: line numbers are those of text
   try {
     tabgrow(e.table, console);
     nextline(r);
@@ -87,8 +88,6 @@ TEST(ReaderTest, ValuesAndGrouping) {
       {abc + "x=a b;", "x", {7, 0}},
       {abc + "x=a\nb;", "x", {7, 0}},
       {abc + "x=a*\n\n  -b;", "x", {-6, 0}},
-      {abc + "x=aRj;", "x", {11, 0}},
-      {abc + "x=2R;", "x", {2, 0}},
       {"x=5j;", "x", {0, 5}},
       {"x=0.0;", "x", {0, 0}},
       {"x=;", "x", {0, 0}},
@@ -102,7 +101,7 @@ TEST(ReaderTest, ValuesAndGrouping) {
       {"z=1+2j;w=z/(3-4j);", "w", {-0.2L, 0.4L}},
       // An exponent sign after 20 characters takes the token past the
       // limit, and it then has none.
-      {"x=1234567890123456789e+1zzzzzz;", "x", {12345678901234567890.0L, 0}},
+      {"x=1234567890123456789e+00000000000000000001;", "x", {12345678901234567890.0L, 0}},
   };
   for (const Case& k : cases) {
     EXPECT_TRUE(defines(k.text, k.name, k.want)) << k.text;
@@ -139,11 +138,9 @@ TEST(ReaderTest, ErrorMessages) {
       {ab + "x=a*b", "\n\n\r Bad end of expression past '*' "},
       {ab + "x=a*b*", "\n\n\r Bad end of expression past '*' "},
       {"x=zz;", "\n\n\r Not defined identifier zz \n"},
-      {"x=0j;", "\n\n\r Not defined identifier 0 \n"},
-      {ab + "x=aRe+b;", "\n\n\r Not defined identifier aRe+b \n"},
       {ab + "x=a%b;", "\n\n\r Not defined identifier a%b \n"},
       {"x=abcdefghijklmnopqrse+bcdefghijklmnopqrstu;",
-       "\n\n\r Not defined identifier abcdefghijklmnopqrse+bcdefghijklmnopqrstu \n"},
+       "\n\n\r Not defined identifier abcdefghijklmnopqrse \n"},
   };
   for (const Case& k : cases) {
     Evaluated e;
@@ -332,34 +329,73 @@ TEST(ReaderTest, NestingBeyondTheLimitIsFatal) {
   }
 }
 
-TEST(OperandTest, Tokens) {
-  IdentTable t;
-  std::ostringstream console;
-  t.free_memory = plenty_of_memory;
-  tabgrow(t, console);
-  define(t, "aR", {7, 1});
-  define(t, "0", {9, 0});
+// A token that begins with a letter (or anything but a digit or a point) is
+// a name, whole: a sign ends it and a trailing j is part of it. One that
+// begins with a digit or a point is a number, whole, with at most one
+// trailing j; anything after the number is an error that names the line on
+// which the statement begins.
+TEST(ReaderTest, TokenRule) {
+  const std::string names = "aCbe=2;aCmu=3;aG2=5;aG2j=7;aR=11;_e=13;0=17;\n";
   struct Case {
-    const char* token;
-    Complex want;
+    std::string text;
+    Complex want;         // the value of x, when message is empty
+    std::string message;  // else the fatal message
   } cases[] = {
-      {"0", {0, 0}},       {"0.00", {0, 0}},  {"..", {0, 0}},      {"2.5", {2.5L, 0}},
-      {"6.28e-4j", {0, 6.28e-4L}},             {".5", {0.5L, 0}},   {"2R", {2, 0}},
-      {"3e", {3, 0}},      {"1E+2x", {100, 0}}, {"aR", {7, 1}},     {"aRj", {7, 1}},
-      {"0j", {9, 0}},
+      // Names with an e before a sign, in a sum and in a product chain.
+      {"x=aCbe+aCmu;", {5, 0}, ""},
+      {"x=aCbe-aCmu;", {-1, 0}, ""},
+      {"x=2*aCbe+aCmu;", {7, 0}, ""},
+      {"x=2*aCbe\n-aCmu;", {1, 0}, ""},
+      {"x=_e+1;", {14, 0}, ""},
+      {"x=aRe+aCmu;", {}, "\n\n\r Not defined identifier aRe \n"},
+      // Names that end in j.
+      {"x=aG2j;", {7, 0}, ""},
+      {"x=3*aG2j;", {21, 0}, ""},
+      {"x=aRj;", {}, "\n\n\r Not defined identifier aRj \n"},
+      {"x=3*aRj;", {}, "\n\n\r Not defined identifier aRj \n"},
+      // Numbers, zero included, are never looked up.
+      {"x=0;", {0, 0}, ""},
+      {"x=0j;", {0, 0}, ""},
+      {"x=0e5;", {0, 0}, ""},
+      {"x=0.0e-7j;", {0, 0}, ""},
+      {"x=1e-5000;", {0, 0}, ""},
+      {"x=2*0j;", {0, 0}, ""},
+      {"x=6.28e-4j;", {0, 6.28e-4L}, ""},
+      {"x=.5+5.;", {5.5L, 0}, ""},
+      {"x=1E+2*25e-2;", {25, 0}, ""},
+      // A number's exponent sign after blanks and line ends.
+      {"x=2e +1;", {20, 0}, ""},
+      {"x=25e\n-1+aR;", {13.5L, 0}, ""},
+      {"x=aR*5e\n -1;", {5.5L, 0}, ""},
+      // Characters after the number, in the main loop and after '*'.
+      {"x=6.28e-4i;", {}, "\n\n\r Bad number 6.28e-4i in the statement that begins on line 2 \n"},
+      {"x=2R;", {}, "\n\n\r Bad number 2R in the statement that begins on line 2 \n"},
+      {"x=aR*2R;", {}, "\n\n\r Bad number 2R in the statement that begins on line 2 \n"},
+      {"x=aR*2R(aR);", {}, "\n\n\r Bad number 2R in the statement that begins on line 2 \n"},
+      {"x=1e+aR;", {}, "\n\n\r Bad number 1e+aR in the statement that begins on line 2 \n"},
+      {"x=1e;", {}, "\n\n\r Bad number 1e in the statement that begins on line 2 \n"},
+      {"x=1jj;", {}, "\n\n\r Bad number 1jj in the statement that begins on line 2 \n"},
+      {"x=1J;", {}, "\n\n\r Bad number 1J in the statement that begins on line 2 \n"},
+      {"x=..;", {}, "\n\n\r Bad number .. in the statement that begins on line 2 \n"},
+      {"x=0x10;", {}, "\n\n\r Bad number 0x10 in the statement that begins on line 2 \n"},
+      {"x=2 R;", {}, "\n\n\r Bad number 2R in the statement that begins on line 2 \n"},
+      // The line is the one on which the statement's name stands, counted
+      // over empty lines and over a line read in pieces.
+      {"\n" + std::string(1500, ' ') + "y=1;\n\n\nx\n=\naR+\n2R;",
+       {}, "\n\n\r Bad number 2R in the statement that begins on line 6 \n"},
+      {"y=1;=\n2R;", {}, "\n\n\r Bad number 2R in the statement that begins on line 2 \n"},
   };
   for (const Case& k : cases) {
-    std::string error;
-    Complex got = operand(t, k.token, error);
-    EXPECT_EQ(error, "") << k.token;
-    EXPECT_EQ(got.re, k.want.re) << k.token;
-    EXPECT_EQ(got.im, k.want.im) << k.token;
-  }
-  // Only decimal numbers count, and a number that is zero is a name.
-  for (const char* name : {"inf", "nan", "0x10", "0e5"}) {
-    std::string error;
-    operand(t, name, error);
-    EXPECT_EQ(error, "\n\n\r Not defined identifier " + std::string(name) + " \n");
+    std::string text = names + k.text;
+    if (k.message.empty()) {
+      EXPECT_TRUE(defines(text, "x", k.want)) << k.text;
+      continue;
+    }
+    Evaluated e;
+    evaluate_text(text, e);
+    ASSERT_TRUE(e.fatal) << k.text;
+    EXPECT_EQ(e.fatal->message, k.message) << k.text;
+    EXPECT_EQ(e.fatal->status, 1) << k.text;
   }
 }
 

@@ -71,7 +71,7 @@ std::vector<std::string> parse_printlist(std::string_view text,
     if (c == ' ' && name.empty()) {
       ++i;
     } else if (c == ' ') {
-      console << "\n\n\r SETUP.CLS: Bad identifier " << name << " ...\n";
+      console << "\n\n\r setup.cal: Bad identifier " << name << " ...\n";
       name.clear();
       i = next_separator(text, i);
     } else if (c == ',') {
@@ -79,7 +79,7 @@ std::vector<std::string> parse_printlist(std::string_view text,
       name.clear();
       ++i;
     } else if (name.size() == kMaxNameLength) {
-      console << "\n\n\r SETUP.CLC: Identifier too long: " << name << "...\n";
+      console << "\n\n\r setup.cal: Identifier too long: " << name << "...\n";
       name.clear();
       i = next_separator(text, i);
     } else {

@@ -39,10 +39,10 @@ TEST(SettingsTest, NumbersAndList) {
       {"5\n2\n0\n;\n", 5, 2, 1, {}, ""},        // an empty list
       {"5\n2\n4\nx;\n", 5, 2, 4, {}, ""},       // the list is not read
       {"5\n2\n99999\n", 5, 2, 32767, {}, ""},   // 16-bit
-      {"5\n2\n0\n x1 ,x2;\n", 5, 2, 0, {"x2"}, "\n\n\r SETUP.CLS: Bad identifier x1 ...\n"},
+      {"5\n2\n0\n x1 ,x2;\n", 5, 2, 0, {"x2"}, "\n\n\r setup.cal: Bad identifier x1 ...\n"},
       {"5\n2\n0\nx1,x2\n", 5, 2, 0, {"x1", "x2\n"}, ""},
       {"5\n2\n0\nabcdefghijkl,x,,y;z\n", 5, 2, 0, {"x", "y"},
-       "\n\n\r SETUP.CLC: Identifier too long: abcdefghij...\n"},
+       "\n\n\r setup.cal: Identifier too long: abcdefghij...\n"},
   };
   for (const Case& k : cases) {
     Read r = read(k.text);

@@ -59,9 +59,19 @@ Table numerator_table(const MatrixDescription& m, const UnknownEntry& u) {
   return work;
 }
 
-void write_sections(const MatrixDescription& m, Expansion& x) {
-  if (m.determinant || !m.unknowns.empty()) determinant_section(m, x);
-  for (const UnknownEntry& u : m.unknowns) numerator_section(m, u, x);
+void write_sections(const MatrixDescription& m, Expansion& x,
+                    const std::function<void()>& after_each) {
+  auto done = [&] {
+    if (after_each) after_each();
+  };
+  if (m.determinant || !m.unknowns.empty()) {
+    determinant_section(m, x);
+    done();
+  }
+  for (const UnknownEntry& u : m.unknowns) {
+    numerator_section(m, u, x);
+    done();
+  }
 }
 
 }  // namespace sym

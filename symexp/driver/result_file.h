@@ -2,6 +2,8 @@
 // numerator per unknown by Cramer's rule.
 #pragma once
 
+#include <functional>
+
 #include "symexp/driver/matrix_reader.h"
 #include "symexp/expansion/expand.h"
 
@@ -10,7 +12,10 @@ namespace sym {
 // Writes the determinant section (when the description asks for it or for
 // any unknown) and the numerator sections through the expansion's stream,
 // reporting each expression's start on the stream's console sink.
-void write_sections(const MatrixDescription& m, Expansion& x);
+// after_each, when given, runs after every section (the driver checks the
+// writes there).
+void write_sections(const MatrixDescription& m, Expansion& x,
+                    const std::function<void()>& after_each = {});
 
 // The working table of the numerator of unknown u: the master table without
 // u's column, with one element per right-hand-side entry in its place.
