@@ -69,13 +69,14 @@ def run_one(program, work, case, setup_text, limit):
     return r, out
 
 
-def compare_row(args, row, setup, work):
+def compare_row(args, number, row, setup, work):
     """Runs one family row under one setup; (compared, differing names)."""
     name, text = setup
     compared, differing = 0, []
     for case in row:
         label = f"{case.name}-{name}"
-        d = os.path.join(work, label)
+        # Rows may share case names (a family with and without ideal entries).
+        d = os.path.join(work, f"{number}-{label}")
         before, out_before = run_one(args.before, d + "-b", case, text, args.limit)
         if before.timed_out:
             break
@@ -100,10 +101,10 @@ def main(argv):
     args.before = os.path.abspath(args.before)
     args.after = os.path.abspath(args.after)
     work = args.work or tempfile.mkdtemp(prefix="compare-builds-")
-    jobs = [(row, s) for row in family_sizes() for s in setups()]
+    jobs = [(number, row, s) for number, row in enumerate(family_sizes()) for s in setups()]
     compared, differing = 0, []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for n, bad in pool.map(lambda j: compare_row(args, j[0], j[1], work), jobs):
+        for n, bad in pool.map(lambda j: compare_row(args, *j, work), jobs):
             compared += n
             differing += bad
     if not args.work:
