@@ -14,6 +14,8 @@
 
 namespace calc {
 
+struct Recorder;
+
 // Longest line piece read at once.
 constexpr std::size_t kMaxLine = 999;
 // Longest token (name or number) inside an expression.
@@ -29,7 +31,8 @@ constexpr int kSmallStackDepth = 3000;
 
 struct Reader {
   TextInput input;
-  IdentTable* table = nullptr;
+  IdentTable* table = nullptr;     // the definitions of a normal run
+  Recorder* recorder = nullptr;    // or the recording of a sweep
   std::ostream* console = nullptr;  // for the free-memory report
   std::string line;                 // the current line, trimmed; holds no NUL
   std::size_t cursor = 0;           // read position in line
@@ -52,8 +55,14 @@ struct Reader {
 // A line longer than kMaxLine comes in pieces with the same line number.
 void nextline(Reader& r);
 
-// The statement loop, from the cursor to the end of the input. Errors are
+// The statement loop, from the cursor to the end of the input, with the
+// values of a normal run: every definition goes into r.table. Errors are
 // thrown as platform::Fatal with status 1.
+void statements(Reader& r);
+
+// The statement loop with values of the given kind (table_values.h);
+// instantiated for TableValues and Recorder.
+template <class Values>
 void statements(Reader& r);
 
 // Records an error met inside an expression and ends the input, so that
@@ -64,7 +73,13 @@ void fail_inside(Reader& r, const std::string& message);
 
 // Evaluates from the cursor. context is the operator whose right operand is
 // read ('+', '-' or '*'), or ' ' for a statement or a parenthesised group.
+// The names are those of r.table.
 Complex evaluate(Reader& r, char context);
+
+// The same with values of the given kind, into acc; instantiated for
+// TableValues and Recorder.
+template <class Values>
+void evaluate(Reader& r, char context, typename Values::Value& acc);
 
 // True when the cursor stands at the end of the current line.
 inline bool at_line_end(const Reader& r) { return r.cursor >= r.line.size(); }
