@@ -16,6 +16,10 @@ namespace calc {
 
 struct Recorder;
 
+// Longest header line, its newline included: the first line of the
+// expression file, which is not read as statements. The rest of a longer
+// header line is.
+constexpr std::size_t kMaxHeader = 99;
 // Longest line piece read at once.
 constexpr std::size_t kMaxLine = 999;
 // Longest token (name or number) inside an expression.

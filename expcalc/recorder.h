@@ -4,18 +4,21 @@
 // expression. An operation whose operands are both known numbers is carried
 // out at once, with the arithmetic of a normal run; one that involves an
 // input, directly or through earlier results, is recorded as a step, to be
-// replayed for every point of the sweep (program.h).
+// replayed for every point of the sweep (program.h). An operation already
+// recorded with the same operands is not recorded again: it gives the same
+// bits every time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "expcalc/complex.h"
+#include "expcalc/ident_table.h"
+#include "expcalc/name_index.h"
 #include "expcalc/operand.h"
 #include "expcalc/reader.h"
 
@@ -53,16 +56,33 @@ struct Definition {
 // order of their names; every later step has its operands before it.
 struct Recording {
   std::vector<Step> steps;
-  std::vector<Complex> numbers;          // the known operands of the steps
+  std::vector<Complex> numbers;          // the known operands, each once
   std::vector<Definition> definitions;   // every definition, in file order
   std::vector<bool> defined;             // per input: the file defines it
 };
 
-// Hash and equality that look up a std::string key with a string_view.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// A defined name (at most kMaxNameLength bytes) as a key.
+static_assert(kMaxNameLength <= kKeyBytes, "a key holds every defined name whole");
+struct NameKeyHash {
+  std::size_t operator()(const NameKey& k) const {
+    return static_cast<std::size_t>(name_index::home_slot(k, 0) >> 16);
+  }
 };
+struct NameKeyEqual {
+  bool operator()(const NameKey& a, const NameKey& b) const { return a.lo == b.lo && a.hi == b.hi; }
+};
+
+// The bits of a number (the ten bytes of each part that hold its value), or
+// of a step, as a key.
+struct BitsKey {
+  unsigned char bytes[20];
+  bool operator==(const BitsKey& o) const;
+};
+struct BitsKeyHash {
+  std::size_t operator()(const BitsKey& k) const;
+};
+BitsKey bits_of(const Complex& c);
+BitsKey bits_of(const Step& s);
 
 // The recording while the reader runs, as r.recorder.
 struct Recorder {
@@ -73,8 +93,11 @@ struct Recorder {
 
   Recording recording;
   // The newest definition of every name, and the column of every input.
-  std::unordered_map<std::string, Ref, NameHash, std::equal_to<>> newest;
-  std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>> input_column;
+  std::unordered_map<NameKey, Ref, NameKeyHash, NameKeyEqual> newest;
+  std::unordered_map<NameKey, std::int32_t, NameKeyHash, NameKeyEqual> input_column;
+  // Every number and every step recorded, by its bits.
+  std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> number_of;
+  std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> step_of;
 
   // The values of the reader (table_values.h).
   static Ref zero() { return Ref{calc::zero(), -1}; }
