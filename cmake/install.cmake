@@ -1,4 +1,4 @@
-# Installation: the two programs, their manual pages, and the files a user
+# Installation: the programs, their manual pages, and the files a user
 # starts from (settings templates, examples, the frequency-response script).
 # Honours CMAKE_INSTALL_PREFIX and DESTDIR:
 #   cmake --install build --prefix ~/.local
@@ -7,9 +7,10 @@ include(GNUInstallDirs)
 
 set(symexp_share ${CMAKE_INSTALL_DATADIR}/symexp)
 
-install(TARGETS symexp expcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS symexp expcalc cir2mat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../man/symexp.1
               ${CMAKE_CURRENT_LIST_DIR}/../man/expcalc.1
+              ${CMAKE_CURRENT_LIST_DIR}/../man/cir2mat.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../templates/
         DESTINATION ${symexp_share}/templates)

@@ -49,13 +49,13 @@ std::string time_line(platform::TimeOfDay t) {
   return buf;
 }
 
-int run_expcalc(int max_depth) {
+int run_expcalc(int max_depth, const std::optional<std::string>& given) {
   std::ifstream setup_file("setup.cal", std::ios::binary);
   if (!setup_file.is_open()) {
     throw platform::Fatal{"\n    Cannot open setup.cal file!", 1};
   }
   auto files = std::make_unique<Files>();
-  open_files(*files, std::cout);
+  open_files(*files, std::cout, given);
   Output out{&std::cout, &files->result};
   TextInput input{files->expression.rdbuf()};
   copy_header(input, files->result);
@@ -68,6 +68,8 @@ int run_expcalc(int max_depth) {
     results(setup, table, out);
     setup_file.close();
   }
+  // The result takes its name only once all of it is written.
+  commit_result(*files);
   platform::TimeOfDay end = platform::time_of_day();
   std::cout << time_line(platform::elapsed(start, end));
   return 0;

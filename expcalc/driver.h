@@ -3,6 +3,7 @@
 // results and the report of the computing time.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -13,9 +14,11 @@ namespace calc {
 // encoding of the console.
 std::string time_line(platform::TimeOfDay elapsed);
 
-// The whole run on the console, with max_depth nested evaluations allowed;
-// fatal conditions are thrown as platform::Fatal. Returns the exit status
-// of a complete run, 0.
-int run_expcalc(int max_depth);
+// The whole run on the console, with max_depth nested evaluations allowed,
+// on the expression file `given` or else the one named at the prompt.
+// Fatal conditions are thrown as platform::Fatal; the result file then
+// keeps what it held before the run (or does not appear). Returns the exit
+// status of a complete run, 0.
+int run_expcalc(int max_depth, const std::optional<std::string>& given);
 
 }  // namespace calc

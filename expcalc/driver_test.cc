@@ -103,7 +103,7 @@ TEST_F(ExpcalcRun, EnterAloneReadsOutAndWritesClc) {
   EXPECT_EQ(file("clc"), "% t\r\n\r\nx= 4.00000e+00     ");
 }
 
-TEST_F(ExpcalcRun, ResultNamesAndEmptiedResultFile) {
+TEST_F(ExpcalcRun, ResultNamesAndAnEarlierResultFile) {
   put("setup.cal", kDefaultSetup);
   put("abcd", "% a\nx=1;\n");
   put("ab", "% b\nx=2;\n");
@@ -113,9 +113,9 @@ TEST_F(ExpcalcRun, ResultNamesAndEmptiedResultFile) {
   EXPECT_EQ(file(".clc"), "% a\r\n\r\nx= 1.00000e+00     ");
   EXPECT_EQ(run("ab\n"), 0);
   EXPECT_EQ(file("ab.clc"), "% b\r\n\r\nx= 2.00000e+00     ");
-  // An error leaves the result file with the header line only.
+  // An error leaves an earlier result file as it was.
   EXPECT_EQ(run("bad.out\n"), 1);
-  EXPECT_EQ(file("bad.clc"), "% c\r\n");
+  EXPECT_EQ(file("bad.clc"), "old text");
   EXPECT_EQ(console_, kPrompt + std::string("bad.out\n\n\n\r Not defined identifier zz \n"));
 }
 
@@ -141,7 +141,7 @@ TEST_F(ExpcalcRun, RetryQuestion) {
   // the question; 2 ends the run.
   EXPECT_EQ(run("none.out\n1\ncase.out\n"), 0);
   EXPECT_EQ(console_.substr(0, missing.size() + sizeof kRetry - 1), missing + kRetry);
-  EXPECT_TRUE(fs::exists(dir_ / "none.clc"));
+  EXPECT_FALSE(fs::exists(dir_ / "none.clc"));
   EXPECT_EQ(file("case.clc"), "% t\r\n\r\nx= 4.00000e+00     ");
   EXPECT_EQ(run("none.out\nx\n2\n"), 1);
   EXPECT_EQ(console_, missing + kRetry + kRetry);
@@ -178,11 +178,11 @@ TEST_F(ExpcalcRun, DeepNesting) {
   EXPECT_EQ(file("ok.clc"), "% deep\r\n\r\nx= 4.00000e+00     ");
   put("bad.out", nested(100000, "a*(zz)"));
   EXPECT_EQ(run("bad.out\n"), 1);
-  EXPECT_EQ(file("bad.clc"), "% deep\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "bad.clc"));
   EXPECT_EQ(console_, kPrompt + std::string("bad.out\n\n\n\r Not defined identifier zz \n"));
   put("deep.out", nested(300000, "a"));
   EXPECT_EQ(run("deep.out\n"), 1);
-  EXPECT_EQ(file("deep.clc"), "% deep\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "deep.clc"));
   EXPECT_EQ(console_, kPrompt + std::string("deep.out\n\n\n\r Expression nested too deeply \n"));
 }
 

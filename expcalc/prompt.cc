@@ -5,25 +5,21 @@
 
 #include "platform/console.h"
 #include "platform/fatal.h"
+#include "platform/typed_name.h"
 
 namespace calc {
 namespace {
 
 const char kRetryQuestion[] = "\n            (1 - retry , 2 - exit ): ";
 
-// The keys typed up to Enter, echoed; there is no editing.
+// The keys typed up to Enter, echoed as the name is edited.
 std::string read_typed_name(std::ostream& console) {
   console << "\n                Enter file name                 "
           << "\n  (out - <ENTER>, *.out - <file name> <ENTER>): ";
   std::string typed;
-  for (;;) {
-    int key = platform::read_key();
-    if (key == platform::kEndOfInput) {
-      throw platform::Fatal{"\n\n            No file name: the input has ended \n", 1};
-    }
-    if (platform::is_enter(key)) break;
-    console << static_cast<char>(key);
-    typed += static_cast<char>(key);
+  if (!platform::read_typed_name(typed, platform::read_key,
+                                 [&](std::string_view s) { console << s; })) {
+    throw platform::Fatal{"\n\n            No file name: the input has ended \n", 1};
   }
   console << "\n";
   if (typed.empty()) console << " out\n";
@@ -52,11 +48,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a.c_str(), b.c_str(), ec);
 }
 
-// Creates the result file empty and opens it for reading and writing.
+// Creates the result file under its temporary name.
 bool create_result(Files& files, const std::string& name) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc).close();
-  files.result.open(name, std::ios::in | std::ios::out | std::ios::binary);
-  return files.result.is_open();
+  files.result_name = name;
+  if (!files.result_file.create(name)) return false;
+  files.result_buffer.attach(files.result_file.file());
+  files.result.clear();
+  return true;
 }
 
 bool open_expression(Files& files, const std::string& name) {
@@ -85,32 +83,48 @@ std::string result_name(const std::string& typed) {
   return typed.substr(0, typed.size() - 4) + ".clc";
 }
 
-void open_files(Files& files, std::ostream& console) {
+void open_files(Files& files, std::ostream& console, const std::optional<std::string>& given) {
+  // Without a dialogue to return to, a refusal ends the run.
+  auto refuse = [&](const std::string& message) {
+    if (given) throw platform::Fatal{message, 1};
+    console << message;
+  };
   for (;;) {
-    std::string typed = read_typed_name(console);
+    std::string typed = given ? *given : read_typed_name(console);
     std::string input = expression_name(typed);
     std::string output = result_name(typed);
-    // Creating the result file would empty the expression file.
+    // Giving the result its name would replace the expression file.
     if (same_file(input, output)) {
-      console << "\n            " << input
-              << " would be its own result file: give the name of an .out file\n";
+      refuse("\n            " + input +
+             " would be its own result file: give the name of an .out file\n");
       continue;
     }
-    // Nor may it empty the settings, which are read after the evaluation.
+    // Nor may it replace the settings, which are read after the evaluation.
     if (same_file(output, "setup.cal")) {
-      console << "\n            " << output
-              << " would overwrite setup.cal: give the name of an .out file\n";
+      refuse("\n            " + output +
+             " would overwrite setup.cal: give the name of an .out file\n");
       continue;
     }
-    if (!create_result(files, output)) {
-      console << "\n            Cannot create " << output << " file   ";
+    if (!open_expression(files, input)) {
+      console << "\n            Cannot open *.out file   ";
+      if (given) throw platform::Fatal{"\n", 1};
       ask_retry(console);
       continue;
     }
-    if (open_expression(files, input)) return;
-    files.result.close();
-    console << "\n            Cannot open *.out file   ";
+    if (create_result(files, output)) return;
+    files.expression.close();
+    console << "\n            Cannot create " << output << " file: " << files.result_file.reason();
+    if (given) throw platform::Fatal{"\n", 1};
     ask_retry(console);
+  }
+}
+
+void commit_result(Files& files) {
+  files.result.flush();
+  if (!files.result_file.commit()) {
+    throw platform::Fatal{"\n            Cannot write " + files.result_name +
+                              " file: " + files.result_file.reason() + "\n",
+                          1};
   }
 }
 

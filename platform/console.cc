@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/exit_signals.h"
+
 namespace platform {
 namespace {
 
@@ -35,9 +37,12 @@ int read_raw_terminal_byte() {
   raw.c_iflag &= ~(ICRNL);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // A signal during the read must not leave the terminal without echo.
+  terminal_leaves(STDIN_FILENO, saved);
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   int key = read_byte();
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  terminal_restored();
   // Ctrl-D in raw mode arrives as a byte; treat it as the end of input.
   if (key == 4) return kEndOfInput;
   return key;

@@ -6,7 +6,9 @@ For every frequency of a logarithmic sweep this script writes a copy of the
 admittances, runs expcalc on it with a setup.cal that prints the unknown in
 polar form, and collects magnitude and phase. It writes a table (frequency
 in Hz, magnitude in dB, phase in degrees) and, with gnuplot, a Bode plot as
-PNG.
+PNG. Each goes to a temporary file beside it and takes its name only when
+complete, so that a failed write (a full disk) leaves an earlier table or
+plot as it was; the script then says why and ends with status 1.
 
 A value is written as NAME=TEXT, where every <EXPRESSION> in TEXT is
 replaced by its number at the current frequency. Expressions may use omega
@@ -55,6 +57,55 @@ def fail(message):
     sys.exit("bode.py: " + message)
 
 
+def new_file_mode(path):
+    """The permissions of the file at path, or those a new file gets."""
+    try:
+        return os.stat(path).st_mode & 0o7777
+    except OSError:
+        mask = os.umask(0)
+        os.umask(mask)
+        return 0o666 & ~mask
+
+
+class StagedFile:
+    """A file written under a temporary name in the directory of its final
+    name (of the file it leads to, for a symbolic link) and renamed over it
+    only when complete: a failure leaves an earlier file of the name as it
+    was, and no half-written one."""
+
+    def __init__(self, path):
+        self.target = os.path.realpath(path)
+        directory, base = os.path.split(self.target)
+        fd, self.temp = tempfile.mkstemp(dir=directory, prefix="." + base + ".")
+        os.close(fd)
+        os.chmod(self.temp, new_file_mode(self.target))
+
+    def commit(self):
+        os.replace(self.temp, self.target)
+        self.temp = None
+
+    def discard(self):
+        if self.temp:
+            try:
+                os.unlink(self.temp)
+            except OSError:
+                pass
+            self.temp = None
+
+
+def write_table(path, title, rows, phases):
+    staged = StagedFile(path)
+    try:
+        with open(staged.temp, "w") as f:
+            f.write("# %s: frequency/Hz  magnitude/dB  phase/degrees\n" % title)
+            for (hz, magnitude, _), phase in zip(rows, phases):
+                db = 20 * math.log10(magnitude) if magnitude > 0 else -999.0
+                f.write("%.9e %.6f %.6f\n" % (hz, db, phase))
+        staged.commit()
+    finally:
+        staged.discard()
+
+
 def number_text(x):
     """A real number as expcalc reads it back: at most 20 characters."""
     return "%.11e" % x
@@ -74,8 +125,7 @@ def fill_template(text, omega):
         after = text[match.end():]
         rest = match.end()
         if x == 0:
-            # expcalc reads a zero with an exponent, or 0j, as a name; a zero
-            # term is left out instead, with its j.
+            # A zero term is written as a plain 0, without its j.
             if after.startswith("j"):
                 rest += 1
             pieces.append(before + "0")
@@ -234,20 +284,35 @@ unset multiplot
 """
 
 
+# The last chunk of every PNG file: a picture that ends without it was cut off.
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
+
+
 def plot(table, png, title, may_install):
     if not shutil.which("gnuplot") and not (may_install and install_gnuplot()):
         print("bode.py: gnuplot is not available, so no PNG was written "
               "(the table is in %s)" % table, file=sys.stderr)
         return
-    script = GNUPLOT.format(png=png.replace("'", "''"),
-                            table=table.replace("'", "''"),
-                            title=title.replace("'", "''"))
-    run = subprocess.run(["gnuplot"], input=script.encode(),
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if run.returncode != 0:
-        print("bode.py: gnuplot failed, no PNG written:\n" +
-              run.stdout.decode("utf-8", "replace"), file=sys.stderr)
-        return
+    staged = StagedFile(png)
+    try:
+        script = GNUPLOT.format(png=staged.temp.replace("'", "''"),
+                                table=table.replace("'", "''"),
+                                title=title.replace("'", "''"))
+        run = subprocess.run(["gnuplot"], input=script.encode(),
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        with open(staged.temp, "rb") as f:
+            f.seek(0, os.SEEK_END)
+            complete = f.tell() >= len(PNG_END)
+            if complete:
+                f.seek(-len(PNG_END), os.SEEK_END)
+                complete = f.read() == PNG_END
+        if run.returncode != 0 or not complete:
+            said = run.stdout.decode("utf-8", "replace").rstrip()
+            fail("gnuplot could not write %s, which stays as it was%s" %
+                 (png, ":\n" + said if said else ""))
+        staged.commit()
+    finally:
+        staged.discard()
     print("bode.py: plot in %s" % png, file=sys.stderr)
 
 
@@ -294,14 +359,16 @@ def main():
             rows.append((hz, magnitude, math.degrees(phase)))
     phases = unwrap([r[2] for r in rows])
 
-    with open(table, "w") as f:
-        f.write("# %s: frequency/Hz  magnitude/dB  phase/degrees\n" % title)
-        for (hz, magnitude, _), phase in zip(rows, phases):
-            db = 20 * math.log10(magnitude) if magnitude > 0 else -999.0
-            f.write("%.9e %.6f %.6f\n" % (hz, db, phase))
+    try:
+        write_table(table, title, rows, phases)
+    except OSError as e:
+        fail("cannot write %s, which stays as it was: %s" % (table, e.strerror))
     print("%s: %d frequencies from %g Hz to %g Hz" % (table, len(rows), args.low, args.high))
-    plot(table, png, title,
-         not (args.no_install or os.environ.get("BODE_NO_INSTALL")))
+    try:
+        plot(table, png, title,
+             not (args.no_install or os.environ.get("BODE_NO_INSTALL")))
+    except OSError as e:
+        fail("cannot write %s, which stays as it was: %s" % (png, e.strerror))
 
 
 if __name__ == "__main__":

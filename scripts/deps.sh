@@ -14,5 +14,6 @@ need_package libgtest-dev
 need_package libgmock-dev
 need_package libbenchmark-dev
 need_package libclang-rt-dev
+need_package libeigen3-dev
 
 install_missing

@@ -482,6 +482,59 @@ TEST(BodeScript, UnknownValueNameIsRefused) {
   EXPECT_NE(run.errors.find("no value line aZ="), std::string::npos) << run.errors;
 }
 
+// A failed write, of the table under a file size limit or of the picture by
+// gnuplot (here a stand-in that writes a picture whole, cut off, or not at
+// all), ends the script with a message and status 1; the earlier table and
+// picture stay as they were, and no temporary file is left.
+TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
+  e2e::ScratchDir dir;
+  const fs::path bin = dir.root() / "bin";
+  fs::create_directory(bin);
+  e2e::write_file(bin / "gnuplot",
+                  "#!/bin/bash\n"
+                  "out=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\")\n"
+                  "case $PICTURE in\n"
+                  "  whole) printf '\\x89PNG\\r\\n\\x00\\x00\\x00\\x00IEND\\xaeB`\\x82' "
+                  "> \"$out\" ;;\n"
+                  "  cut) printf '\\x89PNG\\r\\n' > \"$out\" ;;\n"
+                  "  *) echo 'cannot write' >&2; exit 1 ;;\n"
+                  "esac\n");
+  chmod((bin / "gnuplot").c_str(), 0755);
+  e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nx=aY;\r\n");
+  const std::string bode = "PATH=" + bin.string() + ":$PATH " + kBode +
+                           "y.out x 'aY=<omega>j' --points 120 --table t.txt --png p.png";
+  ASSERT_EQ(run_shell(dir, "PICTURE=whole " + bode + "\n").status, 0);
+  const std::string table = e2e::read_file(dir.work() / "t.txt");
+  const std::string picture = e2e::read_file(dir.work() / "p.png");
+  ASSERT_GT(table.size(), 4096u);
+  ASSERT_EQ(picture.substr(0, 4), "\x89PNG");
+  struct Case {
+    const char* what;
+    std::string commands;
+    std::string message;
+  } cases[] = {
+      {"full disk", "ulimit -f 4; PICTURE=whole " + bode,
+       "bode.py: cannot write t.txt, which stays as it was: File too large\n"},
+      {"picture cut off", "PICTURE=cut " + bode,
+       "bode.py: gnuplot could not write p.png, which stays as it was\n"},
+      {"gnuplot fails", "PICTURE=none " + bode,
+       "bode.py: gnuplot could not write p.png, which stays as it was:\ncannot write\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const e2e::RunResult run = run_shell(dir, c.commands + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, c.message);
+    EXPECT_EQ(e2e::read_file(dir.work() / "t.txt"), table);
+    EXPECT_EQ(e2e::read_file(dir.work() / "p.png"), picture);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.work()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"p.png", "t.txt", "y.out"}));
+  }
+}
+
 // ---- The README's tour -------------------------------------------------------
 
 struct Step {

@@ -1,5 +1,6 @@
-// Runs symexp on every stored conformance case and compares the result file,
-// the console text and the exit status with the recorded ones.
+// Runs symexp on every stored conformance case, with the name typed at the
+// prompt and with it given on the command line, and compares the result
+// file, the console text and the exit status with the recorded ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialogue.h"
 #include "tests/process.h"
 #include "tests/text_diff.h"
 
@@ -17,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(GOLDEN_DIR) / "symexp";
+
 
 // Case names in sorted order; a single empty name when the cases are absent,
 // so that the suite reports a skip rather than nothing.
@@ -64,6 +67,29 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
       e2e::mask_elapsed_time(e2e::read_file(from / "expected.console")),
       e2e::mask_elapsed_time(run.console));
   EXPECT_TRUE(console_diff.empty()) << "console differs at " << console_diff;
+
+  // The name given on the command line: the same result file, and the
+  // console without the dialogue.
+  const std::string typed = e2e::read_file(from / "typed");
+  const std::string dialogue = e2e::kSymPrompt + typed.substr(0, typed.size() - 1);
+  const std::string expected_console = e2e::read_file(from / "expected.console");
+  if (typed.size() > 1 && typed.find('\n') == typed.size() - 1 &&
+      expected_console.starts_with(dialogue)) {
+    e2e::ScratchDir named_dir;
+    for (const char* name : {"case.mat", "setup.sym"})
+      fs::copy_file(from / name, named_dir.work() / name);
+    e2e::RunOptions options;
+    options.args = {typed.substr(0, typed.size() - 1)};
+    e2e::RunResult named = e2e::run_program(SYMEXP_BIN, named_dir, "", options);
+    EXPECT_EQ(trimmed(e2e::read_file(from / "status")), std::to_string(named.status));
+    std::string named_diff = e2e::first_difference(
+        e2e::read_file(from / "expected.out"), e2e::read_file(named_dir.work() / "case.out"));
+    EXPECT_TRUE(named_diff.empty()) << "case.out of the named run differs at " << named_diff;
+    std::string named_console = e2e::first_difference(
+        e2e::mask_elapsed_time(expected_console.substr(dialogue.size())),
+        e2e::mask_elapsed_time(named.console));
+    EXPECT_TRUE(named_console.empty()) << "console of the named run differs at " << named_console;
+  }
   if (HasFailure()) {
     dir.keep();
     std::cout << "files kept in " << dir.root() << "\n";

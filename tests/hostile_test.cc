@@ -2,8 +2,8 @@
 // cleanly; the programs, run as processes, take the largest tables and the
 // deepest expressions or stop with a message and a status, never with a
 // crash; and every bad file or key ends the run with its message and status
-// while the files the user gave stay as they were and the result file holds
-// what had been written up to that point.
+// while the files the user gave, an earlier result among them, stay as they
+// were and no temporary file is left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "expcalc/reader.h"
 #include "platform/big_stack.h"
 #include "tests/oracle.h"
+#include "tests/dialogue.h"
 #include "tests/process.h"
 
 namespace {
@@ -161,13 +162,9 @@ void check_run(const Outcome& run, const Expected& want, const std::string& what
 // ---------------------------------------------------------------------------
 // Bad files and keys: the message, the status, and nothing lost
 
-const std::string kSymPrompt =
-    "\n                Enter file name                 "
-    "\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ";
-const std::string kCalPrompt =
-    "\n                Enter file name                 "
-    "\n  (out - <ENTER>, *.out - <file name> <ENTER>): ";
-const std::string kRetry = "\n            (1 - retry , 2 - exit ): ";
+using e2e::kCalPrompt;
+using e2e::kRetry;
+using e2e::kSymPrompt;
 
 struct BadInput {
   const char* what;
@@ -197,53 +194,55 @@ void check_bad_inputs(const std::string& program, const std::vector<BadInput>& c
 
 TEST(BadInput, SymexpStopsWithItsMessageAndLosesNothing) {
   const Files ok = {{"setup.sym", kNoSplits}, {"m.mat", kExampleMat}};
-  auto mat = [](const std::string& text) {
-    return Files{{"setup.sym", kNoSplits}, {"m.mat", text}};
-  };
   const std::string input_ended = "\n            Input ended: no file name given!\n";
   const std::string no_answer = "\n            Input ended: no answer given!\n";
   const std::string cannot_open = "\n            Cannot open *.mat file   " + kRetry;
-  auto line = [](const std::string& what) { return "\n         " + what + " of m.mat file!"; };
-  const std::string header = "% t\r\n\r\n";
+  auto line = [](const std::string& what) { return "\n         " + what + " of m.mat file!\n"; };
+  auto cannot_execute = [](const std::string& shown) {
+    return "\n         Cannot execution m.mat file! (line " + shown + "\")\n";
+  };
+  // A failed run leaves the earlier result as it was.
+  auto mat = [](const std::string& text) {
+    return Files{{"setup.sym", kNoSplits}, {"m.mat", text}, {"m.out", "earlier"}};
+  };
   check_bad_inputs(SYMEXP_BIN, {
       {"no setup.sym", {{"m.mat", kExampleMat}}, {}, "m.mat\n",
        {"\n    Cannot open setup.sym file!", 1, nullptr, ""}},
-      {"no matrix file, exit chosen", ok, {}, "none.mat\n2\n", {cannot_open, 1, "none.out", ""}},
+      {"no matrix file, exit chosen", ok, {}, "none.mat\n2\n", {cannot_open, 1, nullptr, ""}},
       {"keys end inside the name", ok, {}, "m.ma", {input_ended, 1, nullptr, ""}},
-      {"keys end at the question", ok, {}, "none.mat\n", {no_answer, 1, "none.out", ""}},
+      {"keys end at the question", ok, {}, "none.mat\n", {no_answer, 1, nullptr, ""}},
+      // They are dropped or erase nothing: the name is empty, so "mat".
       {"control keys in the name", ok, {}, "\b\x01\x7f\n",
-       {no_answer, 1, "\b\x01\x7f.out", ""}},
-      {"result file in a missing directory", ok, {}, "nodir/m.mat\n",
-       {"\n            Cannot create nodir/m.out file!", 1, nullptr, ""}},
+       {kSymPrompt + " mat\n" + cannot_open + no_answer, 1, nullptr, ""}},
+      {"result file in a missing directory", ok, {{"m.out", "nodir/m.out"}}, "m.mat\n",
+       {"\n            Cannot create m.out file: No such file or directory\n", 1, nullptr, ""}},
       {"unknown line kind", mat("t\na1 1 1 3\n?\n"), {}, "m.mat\n",
-       {"\n         Cannot execution m.mat file!", 1, "m.out", header + "a1=3;\r\n"}},
+       {cannot_execute("3: \"?"), 1, nullptr, ""}},
       {"line that begins with a blank", mat("t\nb1 1 2\n a1 1 1 3\n"), {}, "m.mat\n",
-       {"\n         Cannot execution m.mat file!", 1, "m.out", header + "b1=2;\r\n"}},
-      {"bytes that are no text", mat("\x7f\xff\x01\n\x80\x00\xfe\n"), {}, "m.mat\n",
-       {"\n         Cannot execution m.mat file!", 1, "m.out", "% \x7f\xff\x01\r\n\r\n"}},
+       {cannot_execute("3: \" a1 1 1 3"), 1, nullptr, ""}},
+      {"bytes that are no text", mat(std::string("\x7f\xff\x01\n\x80\x00\xfe\n", 8)), {},
+       "m.mat\n", {cannot_execute("2: \"\x80?\xfe"), 1, nullptr, ""}},
       {"row beyond 190", mat("t\na1 1 1 3\na2 191 1 1\n"), {}, "m.mat\n",
-       {line("Row or column 191 is outside 1 to 190 in line 3"), 1, "m.out",
-        header + "a1=3;\r\n"}},
+       {line("Row or column 191 is outside 1 to 190 in line 3"), 1, nullptr, ""}},
       {"name of ten characters", mat("t\nb1 1 2\na1234567890 1 1 1\n"), {}, "m.mat\n",
-       {line("Name 1234567890 is longer than 9 characters in line 3"), 1, "m.out",
-        header + "b1=2;\r\n"}},
+       {line("Name 1234567890 is longer than 9 characters in line 3"), 1, nullptr, ""}},
       {"501 coefficients", mat("t\n" + repeat("a 1 1 1\n", 501)), {}, "m.mat\n",
        {line("Too many coefficients and ideal entries (more than 500) in line 502"), 1,
-        "m.out", header + repeat("a=1;\r\n", 500)}},
+        nullptr, ""}},
       {"201 right-hand sides", mat("t\n" + repeat("b 1 1\n", 201)), {}, "m.mat\n",
-       {line("Too many right-hand-side entries (more than 200) in line 202"), 1, "m.out",
-        header + repeat("b=1;\r\n", 200)}},
-      // Creating the result file would empty a file the user gave.
-      {"NUL typed: the result name reads as the matrix file's",
-       {{"setup.sym", kNoSplits}, {"a", kExampleMat}}, {}, std::string("a\0.mat\n", 7),
-       {"\n            The result file a would overwrite the matrix file!\n" + kSymPrompt +
-            input_ended,
-        1, nullptr, ""}},
+       {line("Too many right-hand-side entries (more than 200) in line 202"), 1, nullptr, ""}},
+      {"a value as circuit people write it", mat("t\na1 1 1 3\na2 1 1 1m\n.d\n"), {}, "m.mat\n",
+       {line("Value 1m is not a number (write a number such as 1e-3 for 1m) in line 3"), 1,
+        nullptr, ""}},
+      // A NUL byte never reaches the name, which reads "a.mat".
+      {"NUL typed", {{"setup.sym", kNoSplits}, {"a", kExampleMat}}, {},
+       std::string("a\0.mat\n2\n", 9), {kSymPrompt + "a.mat" + cannot_open, 1, nullptr, ""}},
+      // Creating the result file would replace a file the user gave.
       {"result name is a link to the matrix file", ok, {{"m.out", "m.mat"}}, "m.mat\n",
        {"\n            The result file m.out would overwrite the matrix file!\n" + kSymPrompt +
             input_ended,
         1, nullptr, ""}},
-      {"result name is a hard link to setup.sym", mat(kExampleMat), {{"m.out", "setup.sym", true}},
+      {"result name is a hard link to setup.sym", ok, {{"m.out", "setup.sym", true}},
        "m.mat\n",
        {"\n            The result file m.out would overwrite setup.sym!\n" + kSymPrompt +
             input_ended,
@@ -254,24 +253,25 @@ TEST(BadInput, SymexpStopsWithItsMessageAndLosesNothing) {
 TEST(BadInput, ExpcalcStopsWithItsMessageAndLosesNothing) {
   const std::string head = "% t\r\n";
   const Files ok = {{"setup.cal", kPrintAll}, {"e.out", head + "a=1;\r\n"}};
+  // An error in the expression file leaves the earlier result as it was.
   auto out = [&](const std::string& statements) {
-    return Files{{"setup.cal", kPrintAll}, {"e.out", head + "a=1;\r\n" + statements}};
+    return Files{{"setup.cal", kPrintAll},
+                 {"e.out", head + "a=1;\r\n" + statements},
+                 {"e.clc", "earlier"}};
   };
   const std::string no_name = "\n\n            No file name: the input has ended \n";
   const std::string no_answer = "\n\n            No answer: the input has ended \n";
-  // An error in the expression file leaves the header line alone in the result.
-  auto error = [&](const std::string& message) {
-    return Expected{message, 1, "e.clc", head};
-  };
+  auto error = [&](const std::string& message) { return Expected{message, 1, nullptr, ""}; };
   check_bad_inputs(EXPCALC_BIN, {
       {"no setup.cal", {{"e.out", head}}, {}, "e.out\n",
        {"\n    Cannot open setup.cal file!", 1, nullptr, ""}},
       {"no expression file, exit chosen", ok, {}, "none.out\n2\n",
-       {"\n            Cannot open *.out file   " + kRetry, 1, "none.clc", ""}},
+       {"\n            Cannot open *.out file   " + kRetry, 1, nullptr, ""}},
       {"keys end inside the name", ok, {}, "e.o", {no_name, 1, nullptr, ""}},
-      {"keys end at the question", ok, {}, "none.out\n", {no_answer, 1, "none.clc", ""}},
-      {"result file in a missing directory", ok, {}, "nodir/e.out\n2\n",
-       {"\n            Cannot create nodir/e.clc file   " + kRetry, 1, nullptr, ""}},
+      {"keys end at the question", ok, {}, "none.out\n", {no_answer, 1, nullptr, ""}},
+      {"result file in a missing directory", ok, {{"e.clc", "nodir/e.clc"}}, "e.out\n2\n",
+       {"\n            Cannot create e.clc file: No such file or directory" + kRetry, 1, nullptr,
+        ""}},
       {"name not defined", out("x=a+b;\r\n"), {}, "e.out\n",
        error("\n\n\r Not defined identifier b \n")},
       {"letters after a number", out("x=\r\n2R;\r\n"), {}, "e.out\n",
@@ -297,18 +297,15 @@ TEST(BadInput, ExpcalcStopsWithItsMessageAndLosesNothing) {
       {"end inside a factor", out("x=a*a"), {}, "e.out\n",
        error("\n\n\r Bad end of expression past '*' ")},
       {"bytes that are no text", {{"setup.cal", kPrintAll}, {"e.out", "% \xff\r\n\x80\xff=\x01;"}},
-       {}, "e.out\n", {"\n\n\r Not defined identifier \x01 \n", 1, "e.clc", "% \xff\r\n"}},
+       {}, "e.out\n", {"\n\n\r Not defined identifier \x01 \n", 1, nullptr, ""}},
       {"nested one level too deep", out("x=" + nested(calc::kMaxDepth, "(", "a", ")") + ";"),
        {}, "e.out\n", error("\n\n\r Expression nested too deeply \n")},
       {"undefined name under 100000 levels", out("x=" + nested(100000, "a*-(", "zz", ")") + ";"),
        {}, "e.out\n", error("\n\n\r Not defined identifier zz \n")},
-      // Creating the result file would empty a file the user gave.
-      {"NUL typed: the result name reads as the expression file's",
-       {{"setup.cal", kPrintAll}, {"x", head}}, {}, std::string("x\0.out\n", 7),
-       {std::string("\n            x\0.out", 19) +
-            " would be its own result file: give the name of an .out file\n" + kCalPrompt +
-            no_name,
-        1, nullptr, ""}},
+      // A NUL byte never reaches the name, which reads "x.out".
+      {"NUL typed", {{"setup.cal", kPrintAll}, {"x", head}}, {}, std::string("x\0.out\n2\n", 9),
+       {kCalPrompt + "x.out\n\n            Cannot open *.out file   " + kRetry, 1, nullptr, ""}},
+      // Creating the result file would replace a file the user gave.
       {"result name is a link to the expression file", ok, {{"e.clc", "e.out"}}, "e.out\n",
        {"\n            e.out would be its own result file: give the name of an .out file\n" +
             kCalPrompt + no_name,
@@ -463,12 +460,9 @@ TEST(LargeTable, NodesBeyond190AreRefused) {
   Outcome run = run_in(dir, SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"m.mat", mat_text(s)}}, {},
                        "m.mat\n", 30);
   // Rows up to 190 give 379 entries; the next line has row 191.
-  std::string values = "% bidiagonal250\r\n\r\n";
-  for (int i = 0; i < 379; ++i)
-    values += entry_name(s.entries[i]) + "=" + std::to_string(s.entries[i].value) + ";\r\n";
   check_run(run,
-            {"\n         Row or column 191 is outside 1 to 190 in line 381 of m.mat file!", 1,
-             "m.out", values},
+            {"\n         Row or column 191 is outside 1 to 190 in line 381 of m.mat file!\n", 1,
+             nullptr, ""},
             s.what);
 }
 
@@ -615,7 +609,11 @@ TEST(RandomFiles, SymexpEndsWithAStatusAndKeepsTheFiles) {
     EXPECT_EQ(run.result.errors, "");
     EXPECT_EQ(run.after.at("m.mat"), mat);
     EXPECT_EQ(run.after.at("setup.sym"), setup);
-    EXPECT_EQ(run.after.at("m.out").substr(0, 2), "% ");
+    // A result only after a complete run, and no temporary file left.
+    if (run.result.status == 0) {
+      EXPECT_EQ(run.after.at("m.out").substr(0, 2), "% ");
+    }
+    EXPECT_EQ(run.after.size(), run.result.status == 0 ? 3u : 2u);
   }
 }
 
@@ -634,13 +632,11 @@ TEST(RandomFiles, ExpcalcEndsWithAStatusAndKeepsTheFiles) {
     EXPECT_EQ(run.result.errors, "");
     EXPECT_EQ(run.after.at("e.out"), out);
     EXPECT_EQ(run.after.at("setup.cal"), setup);
-    // After an error the result file holds the header line alone.
-    const std::string& clc = run.after.at("e.clc");
-    if (run.result.status == 1) {
-      EXPECT_EQ(clc, header_of(out));
-    } else {
-      EXPECT_EQ(clc.substr(0, header_of(out).size()), header_of(out));
+    // A result only after a complete run, and no temporary file left.
+    if (run.result.status == 0) {
+      EXPECT_EQ(run.after.at("e.clc").substr(0, header_of(out).size()), header_of(out));
     }
+    EXPECT_EQ(run.after.size(), run.result.status == 0 ? 3u : 2u);
   }
 }
 

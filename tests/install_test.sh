@@ -16,14 +16,17 @@ fail() { echo "install test: $*" >&2; exit 1; }
 # Everything a user is promised, relative to the prefix.
 check_tree() {
   local root=$1
-  for f in bin/symexp bin/expcalc share/man/man1/symexp.1 share/man/man1/expcalc.1 \
+  for f in bin/symexp bin/expcalc bin/cir2mat share/man/man1/symexp.1 \
+           share/man/man1/expcalc.1 share/man/man1/cir2mat.1 \
            share/symexp/templates/setup.sym share/symexp/templates/setup.cal \
            share/symexp/examples/example.mat share/symexp/examples/setup.sym \
            share/symexp/examples/setup.cal share/symexp/examples/rc-ladder/ladder.mat \
-           share/symexp/examples/mesh/setup.sym share/symexp/bode.py; do
+           share/symexp/examples/mesh/setup.sym share/symexp/examples/ua741/ua741.cir \
+           share/symexp/bode.py; do
     [ -f "$root/$f" ] || fail "$root/$f was not installed"
   done
-  [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] || fail "programs not executable"
+  [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] && [ -x "$root/bin/cir2mat" ] ||
+    fail "programs not executable"
 }
 
 # The prefix given on the command line.
@@ -53,11 +56,16 @@ for line in 'det= 5.00000e+00' 'x1= 1.80000e+00' 'x2= 1.40000e+00'; do
   grep -q "^$line" clc.txt || fail "example.clc lacks '$line': $(cat clc.txt)"
 done
 
+# The installed netlist translator on an installed example.
+cp "$prefix/share/symexp/examples/sallen-key/sallenkey.cir" .
+cir2mat sallenkey.cir > cir2mat.console || fail "cir2mat failed: $(cat cir2mat.console)"
+grep -q '^\.xout 4$' sallenkey.mat || fail "no unknown xout in sallenkey.mat"
+
 # The installed manual pages, as man shows them.
 if command -v groff >/dev/null; then
-  for page in symexp expcalc; do
+  for page in symexp expcalc cir2mat; do
     warnings=$(groff -man -ww -z -Tutf8 "$prefix/share/man/man1/$page.1" 2>&1)
     [ -z "$warnings" ] || fail "$page.1: $warnings"
   done
 fi
-echo "install test: both prefixes complete, example solved"
+echo "install test: both prefixes complete, examples solved and translated"

@@ -213,6 +213,39 @@ std::string shard_name(
          std::to_string(std::get<1>(info.param));
 }
 
+// Entries given to nine and more digits, as a transistor model has them,
+// reach expcalc whole: the determinant agrees with a numeric one to the
+// digits expcalc prints, not only to the six that "%Lg" would keep.
+TEST(LongValues, EveryDigitReachesTheEvaluator) {
+  const char* const values[3][3] = {
+      {"0.000454545454", "1.23456789", nullptr},
+      {"2.71828182846", "0.000333333333", "9.87654321e-05"},
+      {nullptr, "3.14159265359", "1234567.891"},
+  };
+  std::string mat = "long values\n";
+  e2e::Matrix a(3, std::vector<long double>(3, 0));
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (!values[i][j]) continue;
+      a[i][j] = std::strtold(values[i][j], nullptr);
+      mat += "a" + std::to_string(i + 1) + std::to_string(j + 1) + " " + std::to_string(i + 1) +
+             " " + std::to_string(j + 1) + " " + values[i][j] + "\n";
+    }
+  }
+  mat += ".d\n";
+  e2e::ScratchDir dir;
+  e2e::write_file(dir.work() / "case.mat", mat);
+  e2e::write_file(dir.work() / "setup.sym", kSplitSettings[0].text);
+  e2e::write_file(dir.work() / "setup.cal", "16\n0\n1\n");
+  ASSERT_EQ(e2e::run_program(SYMEXP_BIN, dir, "case.mat\n").status, 0);
+  ASSERT_EQ(e2e::run_program(EXPCALC_BIN, dir, "case.out\n").status, 0);
+  long double det = 0;
+  ASSERT_TRUE(parse_value(printed_values(e2e::read_file(dir.work() / "case.clc"))["det"], &det));
+  const long double want = e2e::lu_determinant(a);
+  EXPECT_LE(std::fabs(det - want), 1e-15L * std::fabs(want))
+      << show(det) << " against " << show(want);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, RandomSystems,
     testing::Combine(testing::Values(Family::kSparse, Family::kBlocks,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -76,39 +77,78 @@ void redirect(int fd, const fs::path& path, int flags) {
 
 RunResult run_program(const std::string& program, const ScratchDir& dir,
                       const std::string& typed, unsigned seconds) {
+  RunOptions options;
+  options.seconds = seconds;
+  return run_program(program, dir, typed, options);
+}
+
+RunResult run_program(const std::string& program, const ScratchDir& dir,
+                      const std::string& typed, const RunOptions& options) {
   const fs::path in = dir.root() / "typed";
   const fs::path out = dir.root() / "console";
   const fs::path err = dir.root() / "errors";
   write_file(in, typed);
+
+  std::vector<const char*> argv{program.c_str()};
+  for (const std::string& a : options.args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+
+  // A file size limit would hold for the console file too: the console
+  // then goes through a pipe.
+  const bool piped = options.file_size_limit >= 0;
+  int pipe_ends[2] = {-1, -1};
+  if (piped && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.work().c_str()) != 0) _exit(126);
     redirect(STDIN_FILENO, in, O_RDONLY);
-    redirect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+    if (piped) {
+      if (dup2(pipe_ends[1], STDOUT_FILENO) < 0) _exit(126);
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    } else {
+      redirect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     redirect(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC);
     if (!kSanitized) {
       rlimit limit{kAddressSpace, kAddressSpace};
       setrlimit(RLIMIT_AS, &limit);
     }
-    alarm(seconds);  // survives exec; its default action ends the child
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (options.file_size_limit >= 0) {
+      std::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+      rlim_t bytes = static_cast<rlim_t>(options.file_size_limit);
+      rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    alarm(options.seconds);  // survives exec; its default action ends the child
+    execv(program.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }
 
+  RunResult result;
+  if (piped) {
+    close(pipe_ends[1]);
+    char chunk[65536];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], chunk, sizeof chunk)) != 0) {
+      if (got > 0) result.console.append(chunk, static_cast<std::size_t>(got));
+      else if (errno != EINTR) break;
+    }
+    close(pipe_ends[0]);
+  }
   int raw = 0;
   while (waitpid(pid, &raw, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
-  RunResult result;
   if (WIFEXITED(raw)) {
     result.status = WEXITSTATUS(raw);
   } else {
     result.signaled = true;
     result.status = 128 + WTERMSIG(raw);
   }
-  result.console = read_file(out);
+  if (!piped) result.console = read_file(out);
   result.errors = read_file(err);
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -34,8 +35,18 @@ struct RunResult {
   std::string errors;     // everything written to standard error
 };
 
-// Runs `program` with no arguments in dir.work(), `typed` on standard input.
-// The child is killed after `seconds` and may use 4 GiB of address space.
+struct RunOptions {
+  std::vector<std::string> args;  // the arguments after the program's name
+  unsigned seconds = 60;          // the child is killed after this time
+  long file_size_limit = -1;      // bytes a file may hold; SIGXFSZ is then ignored
+};
+
+// Runs `program` in dir.work(), `typed` on standard input. The child may use
+// 4 GiB of address space.
+RunResult run_program(const std::string& program, const ScratchDir& dir,
+                      const std::string& typed, const RunOptions& options);
+
+// The same with no arguments, killed after `seconds`.
 RunResult run_program(const std::string& program, const ScratchDir& dir,
                       const std::string& typed, unsigned seconds = 60);
 

@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
+#include "platform/staged_file.h"
+#include "platform/typed_name.h"
 #include "symexp/driver/matrix_reader.h"
 #include "symexp/driver/output_stream.h"
 #include "symexp/driver/result_file.h"
@@ -21,11 +23,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The files of one run, once the dialogue has found the matrix file.
+// The files of one run, once the matrix file has been read.
 struct OpenFiles {
-  std::string matrix_name;  // as typed, or "mat"
+  std::string matrix_name;  // as typed or given, or "mat"
+  std::string result_name;
   std::string matrix_raw;   // the matrix file's bytes
-  File out;
+  platform::StagedFile out;
 };
 
 void read_file_bytes(std::FILE* f, std::string& text) {
@@ -46,26 +49,15 @@ void read_settings() {
   settings::parse(raw);
 }
 
-// Reads a typed name up to Enter, echoing every key.
-std::string read_typed_name() {
+// The prompt and the name typed up to Enter, echoed as it is edited.
+std::string ask_name() {
+  std::printf("\n                Enter file name                 ");
+  std::printf("\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ");
+  auto echo = [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); };
   std::string typed;
-  for (;;) {
-    int key = platform::read_key();
-    if (key == platform::kEndOfInput) input_ended();
-    if (key == '\r' || key == '\n') return typed;
-    std::printf("%c", key);
-    typed += static_cast<char>(key);
-  }
-}
-
-File create_result_file(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  if (f) {
-    std::fclose(f);
-    f = std::fopen(name.c_str(), "r+b");
-  }
-  if (!f) throw platform::Fatal("\n            Cannot create " + name + " file!", 1);
-  return File(f);
+  if (!platform::read_typed_name(typed, platform::read_key, echo)) input_ended();
+  if (typed.empty()) std::printf(" mat\n");
+  return typed;
 }
 
 // The retry question after a failed open: true for retry; '2' ends the run.
@@ -88,36 +80,46 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a.c_str(), b.c_str(), ec);
 }
 
-OpenFiles open_files() {
+// The result file must be neither the matrix file nor the settings file;
+// the text that says why not, or "" when it is neither.
+std::string overwrite_problem(const OpenFiles& files) {
+  const char* what = same_file(files.result_name, files.matrix_name) ? "the matrix file"
+                     : same_file(files.result_name, "setup.sym")     ? "setup.sym"
+                                                                     : nullptr;
+  if (!what) return "";
+  return "\n            The result file " + files.result_name + " would overwrite " + what + "!\n";
+}
+
+[[noreturn]] void file_failed(const char* doing, const OpenFiles& files) {
+  throw platform::Fatal("\n            Cannot " + std::string(doing) + " " + files.result_name +
+                            " file: " + files.out.reason() + "\n",
+                        1);
+}
+
+void check_written(const OpenFiles& files) {
+  if (!files.out.ok()) file_failed("write", files);
+}
+
+// Finds the matrix file, by the name given or else through the dialogue,
+// reads it, and only then creates the result file: a name that cannot be
+// opened leaves every file as it was.
+OpenFiles open_files(const std::optional<std::string>& given) {
   for (;;) {
-    std::printf("\n                Enter file name                 ");
-    std::printf("\n  (mat - <ENTER>, *.mat - <file name> <ENTER>): ");
-    std::string typed = read_typed_name();
+    std::string typed = given ? *given : ask_name();
     OpenFiles files;
-    std::string result = "out";
-    files.matrix_name = typed;
-    if (typed.empty()) {
-      std::printf(" mat\n");
-      files.matrix_name = "mat";
-    } else {
-      result = result_file_name(typed);
-    }
-    // Creating the result file empties it: it must be neither the matrix
-    // file nor the settings file.
-    if (same_file(result, files.matrix_name)) {
-      std::printf("\n            The result file %s would overwrite the matrix file!\n",
-                  result.c_str());
+    files.matrix_name = typed.empty() ? "mat" : typed;
+    files.result_name = typed.empty() ? "out" : result_file_name(typed);
+    if (std::string problem = overwrite_problem(files); !problem.empty()) {
+      if (given) throw platform::Fatal(problem, 1);
+      std::fputs(problem.c_str(), stdout);
       continue;
     }
-    if (same_file(result, "setup.sym")) {
-      std::printf("\n            The result file %s would overwrite setup.sym!\n",
-                  result.c_str());
-      continue;
+    if (read_file(files.matrix_name, files.matrix_raw)) {
+      if (!files.out.create(files.result_name)) file_failed("create", files);
+      return files;
     }
-    files.out = create_result_file(result);
-    if (read_file(files.matrix_name, files.matrix_raw)) return files;
-    files.out.reset();
     std::printf("\n            Cannot open *.mat file   ");
+    if (given) throw platform::Fatal("\n", 1);
     ask_retry();
   }
 }
@@ -153,20 +155,25 @@ std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw
   return text;
 }
 
-int run_analyzer() {
+int run_analyzer(const std::optional<std::string>& given) {
   read_settings();
-  OpenFiles files = open_files();
+  OpenFiles files = open_files(given);
+  std::FILE* out = files.out.file();
   static char buffer[1 << 20];
-  std::setvbuf(files.out.get(), buffer, _IOFBF, sizeof buffer);
-  outs::reset(files.out.get());
-  MatrixDescription m = read_matrix(files.matrix_raw, files.matrix_name, files.out.get());
+  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+  outs::reset(out);
+  struct ResetStream {
+    ~ResetStream() { outs::reset(nullptr); }
+  } reset_stream;
+  MatrixDescription m = read_matrix(files.matrix_raw, files.matrix_name, out);
   files.matrix_raw.clear();
+  check_written(files);
   platform::TimeOfDay start = platform::time_of_day();
-  write_sections(m);
+  write_sections(m, [&] { check_written(files); });
+  // The result takes its name only when all of it is on disk.
+  write_closing_blanks(out);
+  if (!files.out.commit()) file_failed("write", files);
   report(start);
-  write_closing_blanks(files.out.get());
-  files.out.reset();
-  outs::reset(nullptr);
   return 0;
 }
 

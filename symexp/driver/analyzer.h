@@ -2,6 +2,7 @@
 // the expressions, and the length and time reports.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,11 @@ std::string result_file_name(const std::string& typed);
 std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw);
 
 // Runs the whole analysis in the current directory and returns the exit
-// status; fatal conditions come out as platform::Fatal.
-int run_analyzer();
+// status; fatal conditions come out as platform::Fatal. The matrix file is
+// `given`, without dialogue, or else the one named at the prompt. The
+// result file is written under a temporary name and takes its own name
+// only when it is complete: after a failure an earlier result of that name
+// is as it was.
+int run_analyzer(const std::optional<std::string>& given);
 
 }  // namespace sym

@@ -102,16 +102,18 @@ TEST_F(AnalyzerDialogueTest, RetryQuestion) {
   }
   e2e::RunResult r = run("no.mat\n2\n");
   EXPECT_EQ(r.console, kPrompt + "no.mat" + kCannotOpen);
-  // The result file of the failed attempt stays, empty.
-  EXPECT_EQ(e2e::read_file(file("no.out")), "");
+  // A name that cannot be opened creates no result file.
+  EXPECT_FALSE(fs::exists(file("no.out")));
 }
 
-TEST_F(AnalyzerDialogueTest, UnknownLineKindFailsAndKeepsTheValueLines) {
+TEST_F(AnalyzerDialogueTest, UnknownLineKindFailsAndKeepsTheEarlierResult) {
   e2e::write_file(file("bad.mat"), "t\na1 1 1 3\n?\n");
+  e2e::write_file(file("bad.out"), "earlier");
   e2e::RunResult r = run("bad.mat\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, kPrompt + "bad.mat\n         Cannot execution bad.mat file!");
-  EXPECT_EQ(e2e::read_file(file("bad.out")), "% t\r\n\r\na1=3;\r\n");
+  EXPECT_EQ(r.console,
+            kPrompt + "bad.mat\n         Cannot execution bad.mat file! (line 3: \"?\")\n");
+  EXPECT_EQ(e2e::read_file(file("bad.out")), "earlier");
   EXPECT_EQ(e2e::read_file(file("bad.mat")), "t\na1 1 1 3\n?\n");
 }
 

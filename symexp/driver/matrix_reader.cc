@@ -1,5 +1,6 @@
 #include "symexp/driver/matrix_reader.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -74,9 +75,11 @@ class Reader {
     write(line);
   }
 
-  // Handles one line; false at the end line.
-  bool line(const std::string& piece) {
-    ++line_number_;
+  // Handles one piece of line `number` (counted from the title as line 1);
+  // false at the end line.
+  bool line(const std::string& piece, int number) {
+    line_number_ = number;
+    piece_ = &piece;
     char kind = piece.empty() ? '\n' : piece[0];
     char second = piece.size() > 1 ? piece[1] : '\0';
     switch (kind) {
@@ -178,8 +181,15 @@ class Reader {
     if (!token.empty()) field = std::strtol(token.c_str(), nullptr, 10);
   }
 
+  // A value token is a decimal number as a whole: "1m" or "2k2" is not
+  // read as 1 or 2.
   void set_value(const std::string& token) {
-    if (!token.empty()) carried_.value = std::strtold(token.c_str(), nullptr);
+    if (token.empty()) return;
+    if (!is_decimal_number(token))
+      fail("Value " + token + " is not a number (write a number such as 1e-3 for 1m)");
+    long double v = std::strtold(token.c_str(), nullptr);
+    if (std::isinf(v)) fail("Value " + token + " is too large");
+    carried_.value = v;
   }
 
   // Row and column 0 name the datum node, which no matrix row or column is.
@@ -190,12 +200,10 @@ class Reader {
   }
 
   void value_line(char kind, const std::string& name) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%Lg", carried_.value);
     std::string line(1, kind);
     line += name;
     line += '=';
-    line += number;
+    line += value_text(carried_.value);
     line += ";\r\n";
     write(line);
   }
@@ -203,23 +211,70 @@ class Reader {
   void write(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
 
   [[noreturn]] void cannot_execute() {
-    throw platform::Fatal("\n         Cannot execution " + file_ + " file!", 1);
+    throw platform::Fatal("\n         Cannot execution " + file_ + " file! (line " +
+                              std::to_string(line_number_) + ": \"" + shown(*piece_) + "\")\n",
+                          1);
   }
 
   [[noreturn]] void fail(const std::string& what) {
-    throw platform::Fatal("\n         " + what + " in line " + std::to_string(line_number_ + 1) +
-                              " of " + file_ + " file!",
+    throw platform::Fatal("\n         " + what + " in line " + std::to_string(line_number_) +
+                              " of " + file_ + " file!\n",
                           1);
+  }
+
+  // A line as a message shows it: without its line end, control bytes as '?'.
+  static std::string shown(std::string line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return line;
   }
 
   std::string file_;
   std::FILE* out_;
   MatrixDescription m_;
   Carried carried_;
-  int line_number_ = 0;  // lines read after the title
+  int line_number_ = 0;
+  const std::string* piece_ = nullptr;  // the piece being handled
 };
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips a run of digits from i; returns how many there were.
+std::size_t digits(const std::string& s, std::size_t& i) {
+  std::size_t from = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i - from;
+}
+
 }  // namespace
+
+bool is_decimal_number(const std::string& token) {
+  std::size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  std::size_t mantissa = digits(token, i);
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    mantissa += digits(token, i);
+  }
+  if (mantissa == 0) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (digits(token, i) == 0) return false;
+  }
+  return i == token.size();
+}
+
+std::string value_text(long double v) {
+  char text[64];
+  for (int p = kValueDigits; p < kExactDigits; ++p) {
+    std::snprintf(text, sizeof text, "%.*Lg", p, v);
+    if (std::strtold(text, nullptr) == v) return text;
+  }
+  std::snprintf(text, sizeof text, "%.*Lg", kExactDigits, v);
+  return text;
+}
 
 MatrixDescription read_matrix(std::string_view raw, const std::string& file_name,
                               std::FILE* out) {
@@ -229,8 +284,13 @@ MatrixDescription read_matrix(std::string_view raw, const std::string& file_name
   std::string piece;
   lines.next(piece, kPiece);
   reader.header(piece);
+  // Pieces of one long line share its number.
+  int number = 1;
+  bool line_ended = !piece.empty() && piece.back() == '\n';
   for (int n = 0; n < kMaxLines && lines.next(piece, kPiece); ++n) {
-    if (!reader.line(piece)) break;
+    if (line_ended) ++number;
+    line_ended = piece.back() == '\n';
+    if (!reader.line(piece, number)) break;
   }
   return reader.take();
 }

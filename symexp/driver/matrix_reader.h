@@ -38,8 +38,23 @@ constexpr std::size_t kMaxNameToken = 9;
 
 // Reads the raw bytes of a matrix file. file_name is the name as typed, for
 // messages. The header and value lines go to out (CR LF line ends). Throws
-// platform::Fatal on a line it cannot accept; what was written stays.
+// platform::Fatal (status 1) on a line it cannot accept, with a message that
+// names the file and the line (counted from the title as line 1) and ends
+// in a line end.
 MatrixDescription read_matrix(std::string_view raw, const std::string& file_name,
                               std::FILE* out);
+
+// True for a value token in decimal syntax, whole: an optional sign, digits
+// with an optional point (at least one digit), an optional exponent.
+bool is_decimal_number(const std::string& token);
+
+// Significant digits of a value line: at least six, as "%Lg" prints them,
+// and as many more as it takes to read back the value stored; 21 always do.
+constexpr int kValueDigits = 6;
+constexpr int kExactDigits = 21;
+
+// A value as its value line shows it: "%.*Lg" with the fewest digits from
+// kValueDigits on that read back as the same long double.
+std::string value_text(long double v);
 
 }  // namespace sym

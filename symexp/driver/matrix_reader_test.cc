@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/fatal.h"
@@ -62,9 +63,10 @@ TEST(MatrixReaderTest, LineKindsCarriedFieldsAndValueLines) {
       ".e\n"
       "a99 1 1 1\n");
   ASSERT_EQ(r.error, "");
+  // 1234567 keeps its seven digits: six would not read back as the value.
   EXPECT_EQ(r.written,
             "% a1 1 1 1 is only a title\r\n\r\n"
-            "a12=1000;\r\na=2;\r\nb7=0.5;\r\na9=1.23457e+06;\r\na10=0.0001;\r\n"
+            "a12=1000;\r\na=2;\r\nb7=0.5;\r\na9=1234567;\r\na10=0.0001;\r\n"
             "a3=0.0001;\r\na4=0.0001;\r\nbq=0.0001;\r\n");
   const Table& t = r.m.master;
   ASSERT_EQ(t.size(), 7u);
@@ -111,38 +113,96 @@ TEST(MatrixReaderTest, RejectedLines) {
     for (int i = 0; i < n; ++i) s += line;
     return s;
   };
+  auto in_line = [](const std::string& what, int n) {
+    return "\n         " + what + " in line " + std::to_string(n) + " of t.mat file!\n";
+  };
+  auto not_a_number = [&](const std::string& token, int n) {
+    return in_line("Value " + token + " is not a number (write a number such as 1e-3 for 1m)", n);
+  };
   struct Case {
     std::string text;
     std::string message;
   } cases[] = {
-      {"t\n a1 1 1 1\n", "\n         Cannot execution t.mat file!"},
-      {"t\n.q\n", "\n         Cannot execution t.mat file!"},
-      {"t\nz\n", "\n         Cannot execution t.mat file!"},
-      {"t\na1 0 1 1\n", "\n         Row or column 0 is outside 1 to 190 in line 2 of t.mat file!"},
-      {"t\na1 1 0 1\n", "\n         Row or column 0 is outside 1 to 190 in line 2 of t.mat file!"},
-      {"t\nb1 0 1\n", "\n         Row or column 0 is outside 1 to 190 in line 2 of t.mat file!"},
-      {"t\n.x1 0\n", "\n         Row or column 0 is outside 1 to 190 in line 2 of t.mat file!"},
-      {"t\nn1 1\n", "\n         Row or column 0 is outside 1 to 190 in line 2 of t.mat file!"},
-      {"t\na1 191 1 1\n",
-       "\n         Row or column 191 is outside 1 to 190 in line 2 of t.mat file!"},
-      {"t\na1234567890 1 1 1\n",
-       "\n         Name 1234567890 is longer than 9 characters in line 2 of t.mat file!"},
+      {"t\n a1 1 1 1\n", "\n         Cannot execution t.mat file! (line 2: \" a1 1 1 1\")\n"},
+      {"t\n*\n.q\n", "\n         Cannot execution t.mat file! (line 3: \".q\")\n"},
+      {"t\nz\x01\tz\n", "\n         Cannot execution t.mat file! (line 2: \"z??z\")\n"},
+      // A line longer than a piece counts once: its pieces share its number,
+      // and each is read as a line of its own.
+      {"t\n" + std::string(150, '*') + "\nz\n",
+       "\n         Cannot execution t.mat file! (line 3: \"z\")\n"},
+      {"t\n*" + std::string(120, '-') + "\n",
+       "\n         Cannot execution t.mat file! (line 2: \"" + std::string(22, '-') + "\")\n"},
+      {"t\na1 0 1 1\n", in_line("Row or column 0 is outside 1 to 190", 2)},
+      {"t\na1 1 0 1\n", in_line("Row or column 0 is outside 1 to 190", 2)},
+      {"t\nb1 0 1\n", in_line("Row or column 0 is outside 1 to 190", 2)},
+      {"t\n.x1 0\n", in_line("Row or column 0 is outside 1 to 190", 2)},
+      {"t\nn1 1\n", in_line("Row or column 0 is outside 1 to 190", 2)},
+      {"t\na1 191 1 1\n", in_line("Row or column 191 is outside 1 to 190", 2)},
+      {"t\na1234567890 1 1 1\n", in_line("Name 1234567890 is longer than 9 characters", 2)},
       {many("a 1 1 1\n", 501),
-       "\n         Too many coefficients and ideal entries (more than 500) in line 502 of t.mat "
-       "file!"},
-      {many("b 1 1\n", 201),
-       "\n         Too many right-hand-side entries (more than 200) in line 202 of t.mat file!"},
-      {many(".x1 1\n", 201),
-       "\n         Too many unknowns (more than 200) in line 202 of t.mat file!"},
+       in_line("Too many coefficients and ideal entries (more than 500)", 502)},
+      {many("b 1 1\n", 201), in_line("Too many right-hand-side entries (more than 200)", 202)},
+      {many(".x1 1\n", 201), in_line("Too many unknowns (more than 200)", 202)},
+      // Values as circuit people write them are no numbers here.
+      {"t\na1 1 1 1m\n", not_a_number("1m", 2)},
+      {"t\na1 1 1 2\nb1 1 100n\n", not_a_number("100n", 3)},
+      {"t\na1 1 1 2k2\n", not_a_number("2k2", 2)},
+      {"t\nn1 1 1 1k\n", not_a_number("1k", 2)},  // an ideal entry's value is carried
+      {"t\na1 1 1 1e\n", not_a_number("1e", 2)},
+      {"t\na1 1 1 .\n", not_a_number(".", 2)},
+      {"t\na1 1 1 -\n", not_a_number("-", 2)},
+      {"t\na1 1 1 0x10\n", not_a_number("0x10", 2)},
+      {"t\na1 1 1 inf\n", not_a_number("inf", 2)},
+      {"t\na1 1 1 1,5\n", not_a_number("1,5", 2)},
+      {"t\na1 1 1 1e99999\n", in_line("Value 1e99999 is too large", 2)},
   };
   for (const Case& c : cases) {
     Read r = read(c.text);
     EXPECT_EQ(r.error, c.message) << c.text.substr(0, 40);
     EXPECT_EQ(r.status, 1);
   }
-  // What was read before the bad line stays in the result file.
+  // The reader has written what came before the bad line; the driver then
+  // keeps it from becoming a result.
   Read r = read("t\na1 1 1 3\n?\n");
   EXPECT_EQ(r.written, "% t\r\n\r\na1=3;\r\n");
+}
+
+TEST(MatrixReaderTest, ValueTokensInDecimalSyntax) {
+  for (const char* ok : {"1", "-2", "+3", "1.", ".5", "-.5", "1e3", "1E-3", "2.5e+06", "007"})
+    EXPECT_TRUE(is_decimal_number(ok)) << ok;
+  for (const char* bad : {"", "+", "e3", "1e", "1e+", "1..2", "1m", "1 ", "nan", "1e3.5"})
+    EXPECT_FALSE(is_decimal_number(bad)) << bad;
+}
+
+// Value lines keep every digit of the value read, and only as many as it
+// takes: six when six read back as the value, as "%Lg" writes them.
+TEST(MatrixReaderTest, ValueTextReadsBackAsTheValue) {
+  struct Case {
+    const char* token;
+    const char* text;
+  } cases[] = {
+      {"2", "2"},
+      {"0.5", "0.5"},
+      {"1e3", "1000"},
+      {"1e-7", "1e-07"},
+      {"0.0001", "0.0001"},
+      {"123456", "123456"},
+      {"1234567", "1234567"},
+      {"12345678", "12345678"},
+      {"1e6", "1e+06"},
+      {"1.5e6", "1.5e+06"},
+      {"-0.001", "-0.001"},
+      {"0.000454545454", "0.000454545454"},
+      {"3.14159265358979323846", "3.1415926535897932385"},
+      {"0.1", "0.1"},
+      {"-0", "-0"},
+  };
+  for (const Case& c : cases) {
+    long double v = std::strtold(c.token, nullptr);
+    std::string text = value_text(v);
+    EXPECT_EQ(text, c.text) << c.token;
+    EXPECT_EQ(std::strtold(text.c_str(), nullptr), v) << c.token;
+  }
 }
 
 }  // namespace

@@ -58,9 +58,18 @@ Table numerator_table(const MatrixDescription& m, const UnknownEntry& u) {
   return work;
 }
 
-void write_sections(const MatrixDescription& m) {
-  if (m.determinant || !m.unknowns.empty()) determinant_section(m);
-  for (const UnknownEntry& u : m.unknowns) numerator_section(m, u);
+void write_sections(const MatrixDescription& m, const std::function<void()>& after_each) {
+  auto done = [&] {
+    if (after_each) after_each();
+  };
+  if (m.determinant || !m.unknowns.empty()) {
+    determinant_section(m);
+    done();
+  }
+  for (const UnknownEntry& u : m.unknowns) {
+    numerator_section(m, u);
+    done();
+  }
 }
 
 void write_closing_blanks(std::FILE* out) {

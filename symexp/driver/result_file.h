@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "symexp/driver/matrix_reader.h"
 
@@ -10,8 +11,9 @@ namespace sym {
 
 // Writes the determinant section (when the description asks for it or for
 // any unknown) and the numerator sections to outs::out, reporting each
-// expression's start on the console.
-void write_sections(const MatrixDescription& m);
+// expression's start on the console. after_each, when given, runs after
+// every section (the driver checks the writes there).
+void write_sections(const MatrixDescription& m, const std::function<void()>& after_each = {});
 
 // The working table of the numerator of unknown u: the master table without
 // u's column, with one element per right-hand-side entry in its place.

@@ -23,8 +23,10 @@ bool read_file(const std::string& path, std::string& raw, std::size_t max_bytes)
   while (raw.size() < max_bytes && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
     raw.append(chunk, got);
   if (raw.size() > max_bytes) raw.resize(max_bytes);
+  // A name that opens but cannot be read (a directory) is no file to read.
+  bool read_well = !std::ferror(f);
   std::fclose(f);
-  return true;
+  return read_well;
 }
 
 bool LineReader::next(std::string& piece, std::size_t max) {

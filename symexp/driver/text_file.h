@@ -12,7 +12,7 @@ namespace sym {
 std::string text_mode(std::string_view raw);
 
 // Reads the whole file (at most max_bytes of it) into raw; false when the
-// file cannot be opened.
+// file cannot be opened or read.
 bool read_file(const std::string& path, std::string& raw,
                std::size_t max_bytes = std::size_t{64} << 20);
 

@@ -1,0 +1,333 @@
+// Every element kind, and subcircuits nested two deep, through the whole
+// chain (cir2mat, symexp, expcalc) against a modified nodal solve of the
+// same circuit written here with Eigen, at DC and at 1 kHz. The solve here
+// is the textbook one and shares nothing with cir2mat: inductors are
+// branches with a current of their own (so that DC needs no limit), the
+// rows of E and H are not negated, op-amps are nullors of their own.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cir2mat/test_chain.h"
+
+namespace {
+
+using cir::testing::Complex;
+using Solution = std::map<std::string, Complex>;
+
+// One element as the netlist writes it, its subcircuits expanded.
+struct Part {
+  char letter;
+  std::string name;
+  std::vector<std::string> nodes;
+  std::string control = "";  // Vctl of F and H
+  long double value = 0;
+};
+
+class Mna {
+ public:
+  Mna(const std::vector<Part>& parts, std::complex<double> s) : s_(s) {
+    for (const Part& p : parts) {
+      for (const std::string& n : p.nodes) node(n);
+      if (std::string("VEHLON").find(p.letter) != std::string::npos) branch_[p.name] = 0;
+    }
+    int k = static_cast<int>(nodes_.size());
+    for (const Part& p : parts)
+      if (branch_.count(p.name)) branch_[p.name] = k++;
+    a_ = Eigen::MatrixXcd::Zero(k, k);
+    b_ = Eigen::VectorXcd::Zero(k);
+    for (const Part& p : parts) stamp(p);
+  }
+
+  Solution solve() const {
+    Eigen::FullPivLU<Eigen::MatrixXcd> lu(a_);
+    EXPECT_TRUE(lu.isInvertible()) << "the reference circuit is singular";
+    const Eigen::VectorXcd x = lu.solve(b_);
+    Solution result;
+    for (const auto& [name, i] : nodes_) result["v(" + name + ")"] = x(i);
+    for (const auto& [name, k] : branch_) result["i(" + name + ")"] = x(k);
+    return result;
+  }
+
+ private:
+  int node(const std::string& name) {
+    if (name == "0") return -1;
+    return nodes_.emplace(name, static_cast<int>(nodes_.size())).first->second;
+  }
+  void add(int r, int c, std::complex<double> v) {
+    if (r >= 0 && c >= 0) a_(r, c) += v;
+  }
+  void stamp(const Part& p) {
+    std::vector<int> n;
+    for (const std::string& name : p.nodes) n.push_back(nodes_.count(name) ? nodes_[name] : -1);
+    const double v = static_cast<double>(p.value);
+    const int k = branch_.count(p.name) ? branch_[p.name] : -1;
+    auto admittance = [&](std::complex<double> y) {
+      add(n[0], n[0], y), add(n[1], n[1], y), add(n[0], n[1], -y), add(n[1], n[0], -y);
+    };
+    auto branch = [&](int plus, int minus) {
+      add(plus, k, 1), add(minus, k, -1), add(k, plus, 1), add(k, minus, -1);
+    };
+    switch (p.letter) {
+      case 'R': admittance(1 / v); break;
+      case 'C': admittance(s_ * v); break;
+      case 'L': branch(n[0], n[1]), add(k, k, -s_ * v); break;
+      case 'G':
+        add(n[0], n[2], v), add(n[0], n[3], -v), add(n[1], n[2], -v), add(n[1], n[3], v);
+        break;
+      case 'V': branch(n[0], n[1]), b_(k) += v; break;
+      case 'I':
+        if (n[0] >= 0) b_(n[0]) -= v;
+        if (n[1] >= 0) b_(n[1]) += v;
+        break;
+      case 'E': branch(n[0], n[1]), add(k, n[2], -v), add(k, n[3], v); break;
+      case 'F': add(n[0], branch_.at(p.control), v), add(n[1], branch_.at(p.control), -v); break;
+      case 'H': branch(n[0], n[1]), add(k, branch_.at(p.control), -v); break;
+      case 'O': add(n[0], k, 1), add(k, n[1], 1), add(k, n[2], -1); break;
+      case 'N': add(n[0], k, 1), add(n[1], k, -1), add(k, n[2], 1), add(k, n[3], -1); break;
+    }
+  }
+
+  std::complex<double> s_;
+  std::map<std::string, int> nodes_;
+  std::map<std::string, int> branch_;
+  Eigen::MatrixXcd a_;
+  Eigen::VectorXcd b_;
+};
+
+Solution reference(const std::vector<Part>& parts, Complex s) {
+  return Mna(parts, std::complex<double>(static_cast<double>(s.real()),
+                                         static_cast<double>(s.imag())))
+      .solve();
+}
+
+std::string card(const Part& p) {
+  std::string text = p.name;
+  for (const std::string& n : p.nodes) text += " " + n;
+  if (!p.control.empty()) text += " " + p.control;
+  if (p.letter != 'O' && p.letter != 'N') {
+    char value[40];
+    std::snprintf(value, sizeof value, " %.21Lg", p.value);
+    text += value;
+  }
+  return text + "\n";
+}
+
+struct Case {
+  const char* name;
+  std::vector<Part> parts;
+  std::string requests = "";  // .print and .tf cards; none asks for every node
+  std::string netlist = "";   // written out when the parts alone do not say it
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string netlist_of(const Case& c) {
+  if (!c.netlist.empty()) return c.netlist;
+  std::string text = std::string(c.name) + "\n";
+  for (const Part& p : c.parts) text += card(p);
+  return text + c.requests + ".end\n";
+}
+
+// The s of "DC" for the chain: an inductance is entered as 1/(s L), so s
+// stays just off 0; the reference is solved at s = 0 itself.
+const Complex kNearDc(0, 1e-9L);
+const Complex kOneKilohertz(0, 2 * std::numbers::pi_v<long double> * 1000);
+
+void expect_close(const Solution& want, const Solution& got, const std::string& where) {
+  long double scale = 0;
+  for (const auto& [what, v] : want) scale = std::max(scale, std::abs(v));
+  ASSERT_FALSE(got.empty()) << where << ": no unknowns printed";
+  for (const auto& [what, v] : got) {
+    ASSERT_TRUE(want.count(what)) << where << ": " << what << " is not in the circuit";
+    EXPECT_LE(std::abs(v - want.at(what)), 1e-9L * scale)
+        << where << ": " << what << " = " << cir::testing::show(v) << ", expected "
+        << cir::testing::show(want.at(what));
+  }
+}
+
+const Case kCases[] = {
+    {"resistors",
+     {{'V', "V1", {"in", "0"}, "", 2},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'R', "R2", {"a", "0"}, "", 2.2e3},
+      {'R', "R3", {"a", "b"}, "", 4.7e3},
+      {'R', "R4", {"b", "0"}, "", 330}},
+     ".print v(a) v(b) i(V1)\n"},
+    {"capacitors",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'C', "C1", {"a", "0"}, "", 100e-9},
+      {'R', "R2", {"a", "b"}, "", 2e3},
+      {'C', "C2", {"b", "0"}, "", 47e-9},
+      {'C', "C3", {"in", "b"}, "", 10e-9},
+      {'R', "R3", {"b", "0"}, "", 10e3}}},
+    {"inductors",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 100},
+      {'L', "L1", {"a", "b"}, "", 10e-3},
+      {'R', "R2", {"b", "0"}, "", 1e3},
+      {'L', "L2", {"b", "c"}, "", 47e-3},
+      {'R', "R3", {"c", "0"}, "", 220},
+      {'C', "C1", {"a", "c"}, "", 1e-6}}},
+    {"vccs",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "g"}, "", 1e3},
+      {'R', "R2", {"g", "0"}, "", 10e3},
+      {'G', "G1", {"d", "0", "g", "0"}, "", 2e-3},
+      {'R', "RD", {"d", "0"}, "", 5e3},
+      {'G', "G2", {"d", "g", "in", "d"}, "", 0.1e-3},
+      {'C', "C1", {"g", "d"}, "", 1e-9}}},
+    {"vcvs",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'R', "R2", {"a", "0"}, "", 1e3},
+      {'E', "E1", {"b", "0", "a", "0"}, "", 10},
+      {'R', "R3", {"b", "c"}, "", 2e3},
+      {'R', "R4", {"c", "0"}, "", 3e3},
+      {'E', "E2", {"d", "c", "b", "a"}, "", -2},
+      {'R', "R5", {"d", "0"}, "", 1e3},
+      {'C', "C1", {"a", "d"}, "", 22e-9}},
+     ".print v(b) v(c) v(d) i(E2)\n"},
+    {"cccs",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'V', "Vs", {"a", "b"}, "", 0},
+      {'R', "R2", {"b", "0"}, "", 2e3},
+      {'F', "F1", {"0", "c"}, "Vs", 50},
+      {'R', "R3", {"c", "0"}, "", 1e3},
+      {'F', "F2", {"c", "b"}, "Vs", -3},
+      {'C', "C1", {"c", "in"}, "", 4.7e-9}},
+     ".print v(a) v(b) v(c) i(Vs)\n"},
+    {"ccvs",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'V', "Vs", {"a", "0"}, "", 0},
+      {'H', "H1", {"b", "0"}, "Vs", 500},
+      {'R', "R2", {"b", "c"}, "", 1e3},
+      {'R', "R3", {"c", "0"}, "", 2e3},
+      {'H', "H2", {"d", "c"}, "Vs", -100},
+      {'R', "R4", {"d", "0"}, "", 1e3},
+      {'C', "C1", {"b", "d"}, "", 10e-9}},
+     ".print v(b) v(c) v(d) i(H1)\n"},
+    {"sources",
+     {{'V', "V1", {"in", "0"}, "", 3},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'V', "V2", {"a", "b"}, "", 1.5},
+      {'R', "R2", {"b", "0"}, "", 2e3},
+      {'I', "I1", {"0", "c"}, "", 2e-3},
+      {'R', "R3", {"c", "b"}, "", 500},
+      {'I', "I2", {"c", "a"}, "", 0.5e-3},
+      {'R', "R4", {"c", "0"}, "", 1e3},
+      {'C', "C1", {"c", "in"}, "", 33e-9}},
+     ".print v(a) v(b) v(c) i(V1) i(V2)\n"},
+    {"opamps",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "n"}, "", 1e3},
+      {'R', "R2", {"n", "out"}, "", 4.7e3},
+      {'C', "C1", {"n", "out"}, "", 10e-9},
+      {'O', "O1", {"out", "0", "n"}},
+      {'R', "R3", {"out", "p"}, "", 2e3},
+      {'R', "R4", {"p", "0"}, "", 1e3},
+      {'O', "O2", {"f", "p", "f"}}},
+     ".print v(out) v(f) i(O1)\n"},
+    {"nullors",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "n"}, "", 1e3},
+      {'R', "R2", {"n", "out"}, "", 2.2e3},
+      {'N', "N1", {"out", "0", "0", "n"}},
+      {'R', "R3", {"out", "x"}, "", 1e3},
+      {'R', "R4", {"x", "0"}, "", 3.3e3},
+      {'R', "R5", {"y", "0"}, "", 1e3},
+      {'N', "N2", {"x", "y", "in", "y"}},
+      {'C', "C1", {"in", "x"}, "", 1e-9}}},
+    // Subcircuits nested two deep: a stage of two sections, each section a
+    // T of resistors around an amplifier; names and nodes as the expansion
+    // makes them.
+    {"subcircuits",
+     {{'V', "V1", {"in", "0"}, "", 1},
+      {'R', "X1.R1", {"in", "X1.m"}, "", 1e3},
+      {'R', "X1.XA.R1", {"X1.m", "X1.XA.t"}, "", 2e3},
+      {'R', "X1.XA.R2", {"X1.XA.t", "0"}, "", 3e3},
+      {'E', "X1.XA.E1", {"X1.n", "0", "X1.XA.t", "0"}, "", 4},
+      {'R', "X1.XA.R3", {"X1.XA.t", "X1.n"}, "", 10e3},
+      {'R', "X1.XB.R1", {"X1.n", "X1.XB.t"}, "", 2e3},
+      {'R', "X1.XB.R2", {"X1.XB.t", "0"}, "", 3e3},
+      {'E', "X1.XB.E1", {"out", "0", "X1.XB.t", "0"}, "", 4},
+      {'R', "X1.XB.R3", {"X1.XB.t", "out"}, "", 10e3},
+      {'C', "X1.C1", {"X1.m", "out"}, "", 1e-9},
+      {'R', "RL", {"out", "0"}, "", 1e3}},
+     "",
+     "Two stages of subcircuits\n"
+     "V1 in 0 1\n"
+     "X1 in out stage\n"
+     "RL out 0 1k\n"
+     ".subckt stage a b\n"
+     "R1 a m 1k\n"
+     "XA m n section\n"
+     "XB n b section\n"
+     "C1 m b 1n\n"
+     ".ends stage\n"
+     ".subckt section p q\n"
+     "R1 p t 2k\n"
+     "R2 t 0 3k\n"
+     "E1 q 0 t 0 4\n"
+     "R3 t q 10k\n"
+     ".ends\n"
+     ".end\n"},
+};
+
+class ElementKinds : public testing::TestWithParam<Case> {};
+
+TEST_P(ElementKinds, ChainMatchesNumericSolve) {
+  const Case& c = GetParam();
+  e2e::ScratchDir dir;
+  cir::testing::Chain chain(dir, netlist_of(c));
+  ASSERT_EQ(chain.failure(), "");
+  EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
+  expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
+  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz),
+               "1 kHz");
+  EXPECT_EQ(chain.failure(), "");
+  if (HasFailure()) dir.keep();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ElementKinds, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// .tf: the transfer function from one source, every other source set to 0.
+TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
+  const std::vector<Part> parts = {
+      {'V', "Vin", {"in", "0"}, "", 5},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'C', "C1", {"a", "0"}, "", 100e-9},
+      {'V', "V2", {"a", "b"}, "", 2},
+      {'I', "I1", {"0", "b"}, "", 1e-3},
+      {'R', "R2", {"b", "out"}, "", 2e3},
+      {'R', "R3", {"out", "0"}, "", 3e3},
+  };
+  std::string text = "Transfer function\n";
+  for (const Part& p : parts) text += card(p);
+  text += ".tf v(out) Vin\n";
+  std::vector<Part> driven = parts;
+  driven[0].value = 1;
+  driven[3].value = 0;
+  driven[4].value = 0;
+  e2e::ScratchDir dir;
+  cir::testing::Chain chain(dir, text);
+  ASSERT_EQ(chain.failure(), "");
+  const Solution got = chain.evaluate(kOneKilohertz);
+  ASSERT_EQ(got.size(), 1u) << "one unknown, the output";
+  const Solution want = reference(driven, kOneKilohertz);
+  expect_close({{"v(out)", want.at("v(out)")}}, got, "1 kHz");
+  if (HasFailure()) dir.keep();
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The command line as a user meets it: the files written, every fault of
+// the input reported with file, line and text and nothing written, and
+// the limits of the matrix file kept.
+#include "cir2mat/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = cir::run_cir2mat(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Writes text as circuit.cir in dir and translates it.
+Outcome translate(const e2e::ScratchDir& dir, const std::string& text) {
+  e2e::write_file(dir.work() / "circuit.cir", text);
+  return run({(dir.work() / "circuit.cir").string()});
+}
+
+TEST(Cir2mat, WritesMatrixAndLegendAndSaysSo) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(dir, "Divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0\n.print v(out)\n");
+  EXPECT_EQ(r.status, cir::kExitWritten);
+  const std::string mat = (dir.work() / "circuit.mat").string();
+  EXPECT_EQ(r.out, "cir2mat: wrote " + mat + " (3 rows, 8 entries, 1 unknown) and " +
+                       (dir.work() / "circuit.legend").string() + "\n");
+  EXPECT_EQ(r.err, (dir.work() / "circuit.cir").string() +
+                       ": note: no value given for R2: taken as symbols of value 1\n");
+  const std::string text = e2e::read_file(mat);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Divider");
+  EXPECT_NE(text.find("\naR2 2 2 1\nbV1 3 1\n.xout 2\n.e\n"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(mat + ".tmp"));
+}
+
+TEST(Cir2mat, UsageAndInformation) {
+  EXPECT_EQ(run({}).status, cir::kExitUsage);
+  EXPECT_EQ(run({"a.cir", "b.cir"}).status, cir::kExitUsage);
+  EXPECT_EQ(run({"--frequency", "a.cir"}).status, cir::kExitUsage);
+  EXPECT_EQ(run({"filter.mat"}).status, cir::kExitUsage) << "would overwrite its input";
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: cir2mat CIRCUIT.cir\n", 0), 0u);
+  EXPECT_EQ(run({"--version"}).out, "cir2mat 1.0\n");
+  const Outcome missing = run({"/nonexistent/x.cir"});
+  EXPECT_EQ(missing.status, cir::kExitError);
+  EXPECT_EQ(missing.err, "cir2mat: cannot read /nonexistent/x.cir: No such file or directory\n");
+}
+
+// Each fault: the netlist, the line reported and the message. The files of
+// an earlier run must stay as they were.
+struct Fault {
+  const char* netlist;
+  int line;
+  const char* message;
+};
+
+const Fault kFaults[] = {
+    // Unknown element letters.
+    {"t\nQ1 c b e npn\n", 2,
+     "unknown element letter 'Q' (Q1); the elements are R C L G E F H V I O N and X"},
+    {"t\nR1 a b 1\n.model npn npn\n", 3, "unsupported command .model"},
+    // Wrong numbers of nodes.
+    {"t\nR1 a\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
+    {"t\nR1 a b 1k 2k\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
+    {"t\nG1 a b 1m\n", 2, "wrong number of nodes for G1 (G name n+ n- nc+ nc- gm)"},
+    {"t\nO1 a b\n", 2, "wrong number of nodes for O1 (O name out in+ in-)"},
+    {"t\nN1 a b c d e\n", 2, "wrong number of nodes for N1 (N name out+ out- in+ in-)"},
+    {"t\nX1 a b half\n.subckt half p\nR1 p 0 1\n.ends\n", 2,
+     "wrong number of nodes for X1: subcircuit half has 1 pins, the call gives 2"},
+    // Bad values.
+    {"t\nR1 a 0 4k7\n", 2, "bad value '4k7' for R1"},
+    {"t\nC1 a 0\n+ 1,5n\n", 3, "bad value '1,5n' for C1"},
+    {"t\nR1 a 0 0\n", 2, "bad value 0 for R1: its entry would be 1/0"},
+    {"t\nV1 a 0 AC 1 90\nR1 a 0 1\n", 2, "an AC phase other than 0 in V1"},
+    {"t\nR1 a 0 1e-4940\n", 2, "the entry of R1 is out of range (inf)"},
+    // Missing Vctl.
+    {"t\nF1 a 0\n", 2,
+     "missing Vctl, the voltage source whose current controls F1 (F name n+ n- Vctl gain)"},
+    {"t\nR1 a 0 1\nH1 a 0 Vx 1k\n", 3, "missing Vctl: no voltage source Vx for H1 in its circuit"},
+    {"t\nR1 a 0 1\nF1 a 0 R1 2\n", 3, "Vctl R1 of F1 is not a voltage source"},
+    {"t\nVx a 0 0\nX1 a sub\n.subckt sub p\nF1 p 0 Vx 2\n.ends\n", 5,
+     "missing Vctl: no voltage source X1.Vx for X1.F1 in its circuit"},
+    // Undefined and recursive subcircuits.
+    {"t\nX1 a 0 amp\n", 2, "undefined subcircuit amp (called by X1)"},
+    {"t\nX1 a loop\n.subckt loop p\nR1 p 0 1\nX2 p loop\n.ends\n", 5,
+     "subcircuit loop calls itself (through X1.X2)"},
+    {"t\nX1 a one\n.subckt one p\nX1 p two\n.ends\n.subckt two q\nX1 q one\n.ends\n", 7,
+     "subcircuit one calls itself (through X1.X1.X1)"},
+    {"t\n.subckt open p\nR1 p 0 1\n", 2, "no .ends for .subckt open"},
+    // More rows than symexp takes: 190 nodes and one source.
+    {nullptr, 191, "more than 190 rows: the circuit needs 191 (one per node, and one per V, E, "
+                   "H, O and N)"},
+    // Requests.
+    {"t\nR1 a 0 1\n.print v(b)\n", 3, "v(b): no node b"},
+    {"t\nR1 a 0 1\n.print i(R1)\n", 3, "i(R1): only the currents of V, E, H, O and N are unknowns"},
+    {"t\nR1 a 0 1\n.tf v(a) R1\n", 3, ".tf source R1 is not a V or I source"},
+    {"t\nR1 a 0 1\n.print v(a,0)\n", 3,
+     "v(a,0): voltages between two nodes are not unknowns (add an E source with gain 1)"},
+    // Others.
+    {"t\nR1 a 0 1\nr1 a 0 2\n", 3, "a second element named r1 in the same circuit"},
+    {"t\nR1 0 0 1\n", 0, "the circuit has no node other than ground"},
+};
+
+std::string too_many_rows() {
+  std::string text = "Ladder\nV1 n1 0 1\n";
+  for (int i = 1; i < 190; ++i)
+    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 1\n";
+  return text;
+}
+
+TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {
+  for (const Fault& f : kFaults) {
+    const std::string netlist = f.netlist ? f.netlist : too_many_rows();
+    e2e::ScratchDir dir;
+    e2e::write_file(dir.work() / "circuit.mat", "earlier\n");
+    e2e::write_file(dir.work() / "circuit.legend", "earlier\n");
+    const Outcome r = translate(dir, netlist);
+    SCOPED_TRACE(netlist.substr(0, 60));
+    EXPECT_EQ(r.status, cir::kExitError);
+    const std::string file = (dir.work() / "circuit.cir").string();
+    std::string want = file + (f.line ? ":" + std::to_string(f.line) : "") + ": error: " +
+                       f.message + "\n";
+    if (f.line) {
+      std::istringstream lines(netlist);
+      std::string line;
+      for (int i = 0; i < f.line; ++i) std::getline(lines, line);
+      want += "    " + line + "\n";
+    }
+    EXPECT_EQ(r.err, want + "cir2mat: nothing written\n");
+    EXPECT_EQ(e2e::read_file(dir.work() / "circuit.mat"), "earlier\n");
+    EXPECT_EQ(e2e::read_file(dir.work() / "circuit.legend"), "earlier\n");
+  }
+}
+
+TEST(Cir2mat, WarningsDoNotStopTheRun) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(dir, "t\nV1 a 0 1\nV2 a 0 2\nR1 a b 1k\n.tran 1n 1u\n");
+  EXPECT_EQ(r.status, cir::kExitWritten);
+  const std::string file = (dir.work() / "circuit.cir").string();
+  EXPECT_EQ(r.err,
+            file + ":5: warning: .tran ignored: the matrix is the same for every analysis\n"
+                   "    .tran 1n 1u\n" +
+                file + ":4: warning: node b has only one connection (floating)\n"
+                       "    R1 a b 1k\n" +
+                file + ":3: warning: V2 closes a loop of voltage sources (V, E, H, O and N "
+                       "outputs)\n"
+                       "    V2 a 0 2\n");
+  EXPECT_TRUE(fs::exists(dir.work() / "circuit.mat"));
+}
+
+// The most that symexp reads: 1000 lines after the title, comment lines of
+// 79 characters, a title of 97. The comment block gives way to the entries.
+TEST(Cir2mat, MatrixFileStaysWithinWhatSymexpReads) {
+  std::string text = std::string(120, 'T') + "\n";
+  for (int i = 1; i <= 120; ++i)
+    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) +
+            " 1k\n";
+  text += "C1 n1 " + std::string(100, 'x') + " 1p\nR0 " + std::string(100, 'x') + " 0 1\n";
+  // Elements that write no entry still take a line of the element table.
+  for (int i = 1; i <= 300; ++i) text += "Rg" + std::to_string(i) + " 0 0 1\n";
+  text += ".print v(n1)\n";
+  e2e::ScratchDir dir;
+  ASSERT_EQ(translate(dir, text).status, cir::kExitWritten);
+  std::istringstream lines(e2e::read_file(dir.work() / "circuit.mat"));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, std::string(97, 'T'));
+  int count = 0, entries = 0;
+  bool rows_table = false, element_table = false;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_LE(line.size(), line[0] == '*' ? 79u : 80u) << line;
+    entries += line[0] == 'a';
+    rows_table = rows_table || line == "* Rows and columns:";
+    element_table = element_table || line == "* Elements and their entries:";
+  }
+  EXPECT_EQ(entries, 120 * 4 + 4 + 1);
+  EXPECT_LE(count, 1000);
+  EXPECT_TRUE(rows_table) << "the row table fits";
+  EXPECT_FALSE(element_table) << "the element table does not";
+}
+
+// The program itself, as a process: its exit statuses.
+TEST(Cir2mat, ProgramExitStatuses) {
+  e2e::ScratchDir dir;
+  e2e::write_file(dir.work() / "good.cir", "t\nR1 a 0 1\n");
+  e2e::write_file(dir.work() / "bad.cir", "t\nQ1 a 0 1\n");
+  EXPECT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {.args = {"good.cir"}}).status, 0);
+  EXPECT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {.args = {"bad.cir"}}).status, 1);
+  EXPECT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {.args = {}}).status, 2);
+  EXPECT_TRUE(fs::exists(dir.work() / "good.mat"));
+  EXPECT_FALSE(fs::exists(dir.work() / "bad.mat"));
+}
+
+}  // namespace

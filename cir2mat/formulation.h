@@ -1,0 +1,40 @@
+// Modified nodal analysis: a row and a column per node, and one more of
+// each only where an element needs them: V, E and H sources (their
+// equation and their current), O and N (the nullator's equation and the
+// norator's current). The current of a V source is also what controls F
+// and H. Every element gets one named entry per position, its name with a
+// suffix for the sign and the part of the element:
+//   R C L G      aX at (n+, n+), (n-, n-); aXm = -aX at the crossings
+//                (G: rows n+ n-, columns nc+ nc-); C enters as C, L as 1/L
+//   F            aX = gain at (n+, i(Vctl)), aXm at (n-, i(Vctl))
+//   V            aX = 1, aXm = -1: column i(V) at n+, n-; row of V at n+, n-;
+//                bX = value in its row
+//   I            bXm = -value at n+, bX = value at n- (the current flows from
+//                n+ through the source to n-)
+//   E            units as V, but its row negated; aXg = gain at nc+,
+//                aXgm at nc-:  gain (v(nc+) - v(nc-)) - v(n+) + v(n-) = 0
+//   H            units as E; aXr = r at column i(Vctl)
+//   O, N         aX at (out, i(O)) [N: aX at out+, aXm at out-] and in the
+//                row: aX at in+, aXm at in-:  v(in+) - v(in-) = 0
+// Entries in row or column 0 (ground) are left out.
+#pragma once
+
+#include "cir2mat/circuit.h"
+#include "cir2mat/matrix_system.h"
+#include "cir2mat/netlist.h"
+
+namespace cir {
+
+// Capacities of the files symexp reads.
+constexpr int kMaxRows = 190;
+constexpr std::size_t kMaxCoefficients = 500;
+constexpr std::size_t kMaxListEntries = 200;  // right-hand-side entries, unknowns
+
+// The unknowns are what the .print and .tf cards of the netlist ask for,
+// the .tf output first, each once; with neither, every node voltage. .tf
+// gives its source the value 1 and every other independent source 0.
+// Throws NetlistError for more rows or entries than symexp takes, and for
+// requests that name no node or source.
+MatrixSystem formulate(const Circuit& circuit, const Netlist& netlist);
+
+}  // namespace cir

@@ -1,0 +1,50 @@
+// The netlist as read: the elements of the main circuit and of every
+// subcircuit definition, as written (names and nodes not yet resolved), and
+// the requests for unknowns.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cir {
+
+// One element card. `letter` is the upper-case element letter:
+//   R C L  name n+ n- value          G E  name n+ n- nc+ nc- value
+//   F H    name n+ n- Vctl value     V I  name n+ n- value
+//   O      name out in+ in-          N    name out+ out- in+ in-
+//   X      name nodes... subcircuit
+struct ElementCard {
+  char letter = 0;
+  std::string name;                  // as written, letter included
+  std::vector<std::string> nodes;    // as written
+  std::string reference;             // Vctl of F and H, subcircuit of X
+  std::optional<long double> value;  // none: not given (a symbol of value 1)
+  int line = 0;
+};
+
+// A `.subckt` definition, or (the first of them) the main circuit.
+struct Definition {
+  std::string name;               // as written; empty for the main circuit
+  std::vector<std::string> pins;  // as written
+  std::vector<ElementCard> elements;
+  int parent = -1;                // the definition it is written in
+  int line = 0;                   // of its .subckt card
+};
+
+// v(node) or i(element), as written.
+struct Quantity {
+  bool current = false;
+  std::string name;
+  int line = 0;
+};
+
+struct Netlist {
+  std::string title;
+  std::vector<Definition> definitions;  // [0] is the main circuit
+  std::vector<Quantity> prints;         // in the order of the .print cards
+  std::optional<Quantity> tf_output;    // .tf v(OUT) SOURCE
+  std::string tf_source;
+};
+
+}  // namespace cir

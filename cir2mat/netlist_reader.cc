@@ -1,0 +1,306 @@
+#include "cir2mat/netlist_reader.h"
+
+#include <set>
+#include <string_view>
+
+#include "cir2mat/names.h"
+#include "cir2mat/value.h"
+
+namespace cir {
+namespace {
+
+// How each element letter is written: its nodes, whether a name of a
+// controlling source follows them, whether a value may follow.
+struct Form {
+  char letter;
+  int nodes;
+  bool reference;
+  const char* usage;
+};
+
+constexpr Form kForms[] = {
+    {'R', 2, false, "R name n+ n- value"},
+    {'C', 2, false, "C name n+ n- value"},
+    {'L', 2, false, "L name n+ n- value"},
+    {'G', 4, false, "G name n+ n- nc+ nc- gm"},
+    {'E', 4, false, "E name n+ n- nc+ nc- gain"},
+    {'F', 2, true, "F name n+ n- Vctl gain"},
+    {'H', 2, true, "H name n+ n- Vctl r"},
+    {'O', 3, false, "O name out in+ in-"},
+    {'N', 4, false, "N name out+ out- in+ in-"},
+};
+
+const Form* form_of(char letter) {
+  for (const Form& f : kForms)
+    if (f.letter == letter) return &f;
+  return nullptr;
+}
+
+// Cards that set up a simulation and say nothing about the circuit.
+constexpr std::string_view kAnalysisCards[] = {
+    ".ac",   ".dc",   ".tran", ".op",    ".noise", ".disto", ".four",  ".sens", ".pz",
+    ".temp", ".save", ".plot", ".probe", ".width", ".options", ".option", ".backanno",
+};
+
+// The first words of transient source functions, which a small-signal
+// matrix has no use for.
+constexpr std::string_view kSourceFunctions[] = {"sin", "pulse", "pwl", "exp", "sffm", "am"};
+
+// The analysis word that may open a .print card.
+constexpr std::string_view kPrintTypes[] = {"ac", "dc", "tran", "noise", "op", "disto"};
+
+template <std::size_t N>
+bool listed(const std::string_view (&list)[N], std::string_view word) {
+  for (std::string_view w : list)
+    if (w == word) return true;
+  return false;
+}
+
+bool is_function_call(const std::string& token) {
+  const std::string word = lower_case(token.substr(0, token.find('(')));
+  return listed(kSourceFunctions, word);
+}
+
+class Reader {
+ public:
+  Reader(const Deck& deck, Remarks& remarks) : deck_(deck), remarks_(remarks) {
+    netlist_.title = deck.title;
+    netlist_.definitions.emplace_back();
+    element_names_.emplace_back();
+    subcircuit_names_.emplace_back();
+  }
+
+  Netlist read() {
+    for (std::size_t i = 0; i < deck_.cards.size(); ++i) {
+      const Card& card = deck_.cards[i];
+      const std::string& first = card.tokens[0].text;
+      if (first[0] == '.') {
+        i = command(i);
+      } else {
+        element(card);
+      }
+    }
+    if (open_ != 0) {
+      const Definition& d = netlist_.definitions[open_];
+      throw NetlistError(d.line, "no .ends for .subckt " + d.name);
+    }
+    return std::move(netlist_);
+  }
+
+ private:
+  // ---- Elements -----------------------------------------------------------
+
+  void element(const Card& card) {
+    const std::vector<Token>& t = card.tokens;
+    ElementCard e;
+    e.name = t[0].text;
+    e.letter = upper_case(e.name)[0];
+    e.line = card.line();
+    if (e.letter == 'X') {
+      subcircuit_call(card, e);
+    } else if (e.letter == 'V' || e.letter == 'I') {
+      source(card, e);
+    } else if (const Form* f = form_of(e.letter)) {
+      fixed_form(card, *f, e);
+    } else {
+      throw NetlistError(e.line, "unknown element letter '" + std::string(1, t[0].text[0]) +
+                                     "' (" + e.name +
+                                     "); the elements are R C L G E F H V I O N and X");
+    }
+    if (!element_names_[open_].insert(lower_case(e.name)).second)
+      throw NetlistError(e.line, "a second element named " + e.name + " in the same circuit");
+    netlist_.definitions[open_].elements.push_back(std::move(e));
+  }
+
+  [[noreturn]] void wrong_nodes(const ElementCard& e, const char* usage) {
+    throw NetlistError(e.line, "wrong number of nodes for " + e.name + " (" + usage + ")");
+  }
+
+  void fixed_form(const Card& card, const Form& f, ElementCard& e) {
+    const std::vector<Token>& t = card.tokens;
+    const int given = static_cast<int>(t.size()) - 1;
+    const int needed = f.nodes + (f.reference ? 1 : 0);
+    const bool has_value = f.letter != 'O' && f.letter != 'N';
+    if (given < f.nodes) wrong_nodes(e, f.usage);
+    if (given == f.nodes && f.reference)
+      throw NetlistError(e.line, "missing Vctl, the voltage source whose current controls " +
+                                     e.name + " (" + f.usage + ")");
+    if (given > needed + (has_value ? 1 : 0)) wrong_nodes(e, f.usage);
+    for (int i = 1; i <= f.nodes; ++i) e.nodes.push_back(t[i].text);
+    if (f.reference) e.reference = t[f.nodes + 1].text;
+    if (given == needed + 1) e.value = value(t[given], e);
+    if ((f.letter == 'R' || f.letter == 'L') && e.value && *e.value == 0)
+      throw NetlistError(t[given].line, "bad value 0 for " + e.name + ": its entry would be 1/0");
+  }
+
+  // V and I: [DC] value, AC magnitude [phase], and transient functions,
+  // which are skipped. The AC magnitude wins over the DC value.
+  void source(const Card& card, ElementCard& e) {
+    const std::vector<Token>& t = card.tokens;
+    const char* usage = e.letter == 'V' ? "V name n+ n- value" : "I name n+ n- value";
+    if (t.size() < 3) wrong_nodes(e, usage);
+    e.nodes = {t[1].text, t[2].text};
+    std::optional<long double> dc, ac;
+    for (std::size_t i = 3; i < t.size(); ++i) {
+      const std::string word = lower_case(t[i].text);
+      if (word == "dc") {
+        if (i + 1 == t.size()) throw NetlistError(t[i].line, "DC without a value in " + e.name);
+        dc = value(t[++i], e);
+      } else if (word == "ac") {
+        ac = 1;
+        if (i + 1 < t.size() && parse_value(t[i + 1].text)) ac = value(t[++i], e);
+        if (i + 1 < t.size() && parse_value(t[i + 1].text)) {
+          if (*parse_value(t[++i].text) != 0)
+            throw NetlistError(t[i].line, "an AC phase other than 0 in " + e.name);
+        }
+      } else if (is_function_call(t[i].text)) {
+        break;
+      } else if (i == 3 && parse_value(t[i].text)) {
+        dc = value(t[i], e);
+      } else if (i == 3) {
+        value(t[i], e);  // throws: a bad value
+      } else {
+        throw NetlistError(t[i].line, "unexpected '" + t[i].text + "' in " + e.name + " (" +
+                                          usage + ")");
+      }
+    }
+    e.value = ac ? ac : dc;
+  }
+
+  void subcircuit_call(const Card& card, ElementCard& e) {
+    const std::vector<Token>& t = card.tokens;
+    if (t.size() < 2)
+      throw NetlistError(e.line, "no subcircuit named for " + e.name + " (X name nodes... subcircuit)");
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) e.nodes.push_back(t[i].text);
+    e.reference = t.back().text;
+  }
+
+  long double value(const Token& token, const ElementCard& e) {
+    std::optional<long double> v = parse_value(token.text);
+    if (!v) throw NetlistError(token.line, "bad value '" + token.text + "' for " + e.name);
+    return *v;
+  }
+
+  // ---- Commands -----------------------------------------------------------
+
+  // Handles the command card at index i; returns the index of the last card
+  // it used.
+  std::size_t command(std::size_t i) {
+    const Card& card = deck_.cards[i];
+    const std::string word = lower_case(card.tokens[0].text);
+    if (word == ".subckt") {
+      subckt(card);
+    } else if (word == ".ends") {
+      ends(card);
+    } else if (word == ".print") {
+      top_level_only(card);
+      print(card);
+    } else if (word == ".tf") {
+      top_level_only(card);
+      tf(card);
+    } else if (word == ".control") {
+      remarks_.warnings.push_back({card.line(), ".control block ignored"});
+      while (i + 1 < deck_.cards.size() &&
+             lower_case(deck_.cards[i].tokens[0].text) != ".endc")
+        ++i;
+    } else if (listed(kAnalysisCards, word)) {
+      remarks_.warnings.push_back(
+          {card.line(), card.tokens[0].text + " ignored: the matrix is the same for every analysis"});
+    } else {
+      throw NetlistError(card.line(), "unsupported command " + card.tokens[0].text);
+    }
+    return i;
+  }
+
+  void top_level_only(const Card& card) {
+    if (open_ != 0)
+      throw NetlistError(card.line(), card.tokens[0].text + " inside .subckt " +
+                                          netlist_.definitions[open_].name);
+  }
+
+  void subckt(const Card& card) {
+    const std::vector<Token>& t = card.tokens;
+    if (t.size() < 2) throw NetlistError(card.line(), ".subckt without a name");
+    Definition d;
+    d.name = t[1].text;
+    d.parent = open_;
+    d.line = card.line();
+    std::set<std::string> pins;
+    for (std::size_t i = 2; i < t.size(); ++i) {
+      if (t[i].text.find('=') != std::string::npos || lower_case(t[i].text) == "params:")
+        throw NetlistError(t[i].line, "subcircuit parameters are not supported (" + t[i].text + ")");
+      if (is_ground(t[i].text))
+        throw NetlistError(t[i].line, "ground (" + t[i].text + ") as a pin of .subckt " + d.name);
+      if (!pins.insert(lower_case(t[i].text)).second)
+        throw NetlistError(t[i].line, "pin " + t[i].text + " twice in .subckt " + d.name);
+      d.pins.push_back(t[i].text);
+    }
+    if (!subcircuit_names_[open_].insert(lower_case(d.name)).second)
+      throw NetlistError(card.line(), "a second .subckt " + d.name + " in the same circuit");
+    netlist_.definitions.push_back(std::move(d));
+    element_names_.emplace_back();
+    subcircuit_names_.emplace_back();
+    open_ = static_cast<int>(netlist_.definitions.size()) - 1;
+  }
+
+  void ends(const Card& card) {
+    if (open_ == 0) throw NetlistError(card.line(), ".ends without .subckt");
+    const Definition& d = netlist_.definitions[open_];
+    if (card.tokens.size() > 1 && lower_case(card.tokens[1].text) != lower_case(d.name))
+      throw NetlistError(card.line(), ".ends " + card.tokens[1].text + " closes .subckt " + d.name);
+    open_ = d.parent;
+  }
+
+  void print(const Card& card) {
+    std::size_t from = 1;
+    if (card.tokens.size() > 1 && listed(kPrintTypes, lower_case(card.tokens[1].text))) from = 2;
+    if (from == card.tokens.size()) throw NetlistError(card.line(), ".print names no unknown");
+    std::string text;
+    for (std::size_t i = from; i < card.tokens.size(); ++i) text += card.tokens[i].text;
+    std::size_t at = 0;
+    while (at < text.size()) netlist_.prints.push_back(quantity(text, at, card.line()));
+  }
+
+  void tf(const Card& card) {
+    if (netlist_.tf_output) throw NetlistError(card.line(), "a second .tf");
+    if (card.tokens.size() < 3)
+      throw NetlistError(card.line(), ".tf needs an output and a source (.tf v(OUT) VIN)");
+    std::string text;
+    for (std::size_t i = 1; i + 1 < card.tokens.size(); ++i) text += card.tokens[i].text;
+    std::size_t at = 0;
+    netlist_.tf_output = quantity(text, at, card.line());
+    if (at != text.size())
+      throw NetlistError(card.line(), ".tf has one output (.tf v(OUT) VIN)");
+    netlist_.tf_source = card.tokens.back().text;
+  }
+
+  // v(NAME) or i(NAME) at text[at]; moves `at` behind it.
+  Quantity quantity(const std::string& text, std::size_t& at, int line) {
+    const std::size_t open = text.find('(', at);
+    const std::size_t close = text.find(')', at);
+    const std::string kind = lower_case(text.substr(at, open - at));
+    if (open == std::string::npos || close == std::string::npos || close < open ||
+        (kind != "v" && kind != "i"))
+      throw NetlistError(line, "'" + text.substr(at) + "': the unknowns are v(node) and i(source)");
+    Quantity q{kind == "i", text.substr(open + 1, close - open - 1), line};
+    if (q.name.find(',') != std::string::npos)
+      throw NetlistError(line, "v(" + q.name + "): voltages between two nodes are not unknowns "
+                                              "(add an E source with gain 1)");
+    if (q.name.empty()) throw NetlistError(line, kind + "() names nothing");
+    at = close + 1;
+    return q;
+  }
+
+  const Deck& deck_;
+  Remarks& remarks_;
+  Netlist netlist_;
+  int open_ = 0;  // the definition that cards go to
+  std::vector<std::set<std::string>> element_names_;     // per definition, lower case
+  std::vector<std::set<std::string>> subcircuit_names_;  // defined in each definition
+};
+
+}  // namespace
+
+Netlist read_netlist(const Deck& deck, Remarks& remarks) { return Reader(deck, remarks).read(); }
+
+}  // namespace cir

@@ -1,0 +1,42 @@
+#include "cir2mat/translate.h"
+
+#include "cir2mat/formulation.h"
+#include "cir2mat/legend_file.h"
+#include "cir2mat/mat_file.h"
+#include "cir2mat/netlist_reader.h"
+#include "cir2mat/subcircuits.h"
+#include "cir2mat/topology.h"
+
+namespace cir {
+namespace {
+
+// One note for all elements that were given no value.
+void symbolic_note(const Circuit& circuit, Remarks& remarks) {
+  std::string names;
+  int count = 0;
+  for (const Element& e : circuit.elements) {
+    if (!e.symbolic) continue;
+    if (++count <= 6) names += (count > 1 ? ", " : "") + e.name;
+  }
+  if (count == 0) return;
+  if (count > 6) names += " and " + std::to_string(count - 6) + " more";
+  remarks.notes.push_back({0, (count == 1 ? "no value given for " : "no values given for ") +
+                                  names + ": taken as symbols of value 1"});
+}
+
+}  // namespace
+
+void translate(std::string_view raw, const std::string& source, const std::string& legend,
+               Translation& t) {
+  t.deck = read_cards(raw);
+  const Netlist netlist = read_netlist(t.deck, t.remarks);
+  t.circuit = expand_subcircuits(netlist);
+  if (t.circuit.nodes() == 0) throw NetlistError(0, "the circuit has no node other than ground");
+  t.system = formulate(t.circuit, netlist);
+  check_topology(t.circuit, t.remarks);
+  symbolic_note(t.circuit, t.remarks);
+  t.mat = mat_text(t.circuit, t.system, source, legend);
+  t.legend = legend_text(t.circuit, t.system);
+}
+
+}  // namespace cir

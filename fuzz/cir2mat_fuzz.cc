@@ -1,0 +1,19 @@
+// Fuzz target: the netlist reader and the whole translation on arbitrary
+// bytes. A fault of the input must come out as a NetlistError, never as a
+// crash, a hang or a leak.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "cir2mat/diagnostic.h"
+#include "cir2mat/translate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  cir::Translation t;
+  try {
+    cir::translate(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.cir",
+                   "fuzz.legend", t);
+  } catch (const cir::NetlistError&) {
+  }
+  return 0;
+}
