@@ -15,9 +15,6 @@
 namespace calc {
 namespace {
 
-// Longest header line copied to the result file, its newline included.
-constexpr std::size_t kMaxHeader = 99;
-
 // Copies the first line of the expression file unchanged (up to a NUL
 // byte, which would end it as a C string).
 void copy_header(TextInput& input, std::ostream& file) {
