@@ -25,17 +25,6 @@ void copy_header(TextInput& input, std::ostream& file) {
   }
 }
 
-void evaluate_file(TextInput& input, IdentTable& table, int max_depth) {
-  Reader r;
-  r.input = input;
-  r.max_depth = max_depth;
-  r.table = &table;
-  r.console = &std::cout;
-  tabgrow(table, std::cout);
-  nextline(r);
-  statements(r);
-}
-
 }  // namespace
 
 std::string time_line(platform::TimeOfDay t) {
@@ -59,7 +48,7 @@ int run_expcalc(int max_depth, const std::optional<std::string>& given) {
   platform::TimeOfDay start = platform::time_of_day();
   {
     IdentTable table;
-    evaluate_file(input, table, max_depth);
+    read_statements(input, table, std::cout, max_depth);
     files->expression.close();
     TextInput setup{setup_file.rdbuf()};
     results(setup, table, out);

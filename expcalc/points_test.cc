@@ -24,13 +24,7 @@ Complex statement_value(const std::string& text) {
   std::ostringstream console;
   IdentTable table;
   table.free_memory = [] { return std::uint64_t{1} << 30; };
-  Reader r;
-  r.input.source = in.rdbuf();
-  r.table = &table;
-  r.console = &console;
-  tabgrow(table, console);
-  nextline(r);
-  statements(r);
+  read_statements(TextInput{in.rdbuf()}, table, console, kMaxDepth);
   return find_newest(table, "x")->value;
 }
 

@@ -63,6 +63,18 @@ void nextline(Reader& r) {
 
 void statements(Reader& r) { statements<TableValues>(r); }
 
+void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
+                     int max_depth) {
+  Reader r;
+  r.input = input;
+  r.max_depth = max_depth;
+  r.table = &table;
+  r.console = &console;
+  tabgrow(table, console);
+  nextline(r);
+  statements(r);
+}
+
 template <class V>
 void statements(Reader& r) {
   std::string name;

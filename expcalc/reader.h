@@ -64,6 +64,12 @@ void nextline(Reader& r);
 // thrown as platform::Fatal with status 1.
 void statements(Reader& r);
 
+// The whole reading of a normal run, from the input's position on: the
+// first block of the table, then every statement into it; the free-memory
+// reports go to console. Errors are thrown as statements() throws them.
+void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
+                     int max_depth);
+
 // The statement loop with values of the given kind (table_values.h);
 // instantiated for TableValues and Recorder.
 template <class Values>

@@ -55,13 +55,7 @@ void run_single(const std::string& text, const std::string& setup, int notation,
   TextInput input{in.rdbuf()};
   read_line(input, kMaxHeader);
   s.table.free_memory = plenty;
-  Reader r;
-  r.input = input;
-  r.table = &s.table;
-  r.console = &console;
-  tabgrow(s.table, console);
-  nextline(r);
-  statements(r);
+  read_statements(input, s.table, console, kMaxDepth);
   // The settings with their second line, the notation, replaced.
   std::istringstream cal(setup);
   std::string first, line, rest;
