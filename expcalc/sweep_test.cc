@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -106,8 +107,32 @@ Sweep compile(const std::string& text, const PointsTable& points, const std::str
   return sweep;
 }
 
+// The sign of an undefined value (NaN) that meets another one comes from
+// the order in which the x87 unit gets the two; GCC gives the recording,
+// the replay and the normal run the same order, clang does not always.
+#if defined(__clang__)
+constexpr bool kNanSignsAgree = false;
+#else
+constexpr bool kNanSignsAgree = true;
+#endif
+
+bool same_part(long double a, long double b) {
+  if (!kNanSignsAgree && std::isnan(a) && std::isnan(b)) return true;
+  return std::memcmp(&a, &b, 10) == 0;
+}
+
 bool same_bits(const Complex& a, const Complex& b) {
-  return std::memcmp(&a.re, &b.re, 10) == 0 && std::memcmp(&a.im, &b.im, 10) == 0;
+  return same_part(a.re, b.re) && same_part(a.im, b.im);
+}
+
+// The rows with the sign of every "nan" dropped where NaN signs may differ
+// (the sign of an undefined imaginary part also chooses between " + " and
+// " - " before it).
+std::string comparable(std::string rows) {
+  if (kNanSignsAgree) return rows;
+  for (std::size_t at; (at = rows.find(" - nanj")) != std::string::npos;) rows[at + 1] = '+';
+  for (std::size_t at; (at = rows.find("-nan")) != std::string::npos;) rows.erase(at, 1);
+  return rows;
 }
 
 // Random statements as symexp writes them and as users edit them: value
@@ -231,7 +256,7 @@ TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
       }
     }
     if (rows.empty()) continue;
-    EXPECT_EQ(out.str(), want) << text;
+    EXPECT_EQ(comparable(out.str()), comparable(want)) << text;
   }
 }
 
