@@ -15,9 +15,6 @@
 namespace calc {
 namespace {
 
-// Longest header line copied to the result file, its newline included.
-constexpr std::size_t kMaxHeader = 99;
-
 // Copies the first line of the expression file unchanged (up to a NUL
 // byte, which would end it as a C string).
 void copy_header(TextInput& input, std::ostream& file) {
@@ -26,17 +23,6 @@ void copy_header(TextInput& input, std::ostream& file) {
     if (c == '\n') file << '\r';
     file << c;
   }
-}
-
-void evaluate_file(TextInput& input, IdentTable& table, int max_depth) {
-  Reader r;
-  r.input = input;
-  r.max_depth = max_depth;
-  r.table = &table;
-  r.console = &std::cout;
-  tabgrow(table, std::cout);
-  nextline(r);
-  statements(r);
 }
 
 }  // namespace
@@ -62,7 +48,7 @@ int run_expcalc(int max_depth, const std::optional<std::string>& given) {
   platform::TimeOfDay start = platform::time_of_day();
   {
     IdentTable table;
-    evaluate_file(input, table, max_depth);
+    read_statements(input, table, std::cout, max_depth);
     files->expression.close();
     TextInput setup{setup_file.rdbuf()};
     results(setup, table, out);

@@ -9,6 +9,12 @@ namespace calc {
 
 // Evaluates from the cursor. context is the operator whose right operand is
 // read ('+', '-' or '*'), or ' ' for a statement or a parenthesised group.
+// The names are those of r.table.
 Complex evaluate(Reader& r, char context);
+
+// The same with values of the given kind, into acc; instantiated for
+// TableValues (a normal run) and Recorder (a sweep).
+template <class Values>
+void evaluate(Reader& r, char context, typename Values::Value& acc);
 
 }  // namespace calc

@@ -30,16 +30,25 @@ bool number_value(std::string_view token, Complex& value);
 // What a token turned out to be.
 enum class Operand { kValue, kNotDefined, kBadNumber };
 
-// `operand`: the value of the token. An empty token is 0; a number token
-// that is not a number whole is kBadNumber; a name is looked up newest
-// first, and kNotDefined when it is not in the table. value is 0 unless the
-// result is kValue.
-inline Operand operand(const IdentTable& table, std::string_view token, Complex& value) {
+// True when the token is a name: not empty, and not a number.
+inline bool is_name(std::string_view token) {
+  return !token.empty() && !begins_number(token[0]);
+}
+
+// `operand` for a token that is not a name: an empty token is 0, and a
+// number token that is not a number whole is kBadNumber (value 0).
+inline Operand number_operand(std::string_view token, Complex& value) {
   value = zero();
   if (token.empty()) return Operand::kValue;
-  if (begins_number(token[0])) {
-    return number_value(token, value) ? Operand::kValue : Operand::kBadNumber;
-  }
+  return number_value(token, value) ? Operand::kValue : Operand::kBadNumber;
+}
+
+// `operand`: the value of the token. A name is looked up newest first, and
+// kNotDefined when it is not in the table; any other token is read by
+// number_operand. value is 0 unless the result is kValue.
+inline Operand operand(const IdentTable& table, std::string_view token, Complex& value) {
+  if (!is_name(token)) return number_operand(token, value);
+  value = zero();
   const Ident* found = find_newest(table, token);
   if (!found) return Operand::kNotDefined;
   value = found->value;

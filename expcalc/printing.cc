@@ -82,9 +82,15 @@ void results(TextInput& setup, const IdentTable& table, Output& out) {
     if (const Ident* found = find_newest(table, name)) {
       printval(out, found->name, found->value, s);
     } else {
-      *out.console << "\n setup.cal: Identifier not found!: " << name;
+      *out.console << not_found(name);
     }
   }
+}
+
+std::string not_found(std::string_view name) {
+  std::string message = "\n setup.cal: Identifier not found!: ";
+  message.append(name);
+  return message;
 }
 
 }  // namespace calc

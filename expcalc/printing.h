@@ -44,4 +44,7 @@ void printval(Output& out, const std::string& name, Complex v,
 // Reads the settings from setup.cal and prints the chosen entries.
 void results(TextInput& setup, const IdentTable& table, Output& out);
 
+// The console message for a name of the print list that is not defined.
+std::string not_found(std::string_view name);
+
 }  // namespace calc

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "expcalc/evaluate.h"
+#include "expcalc/recorder.h"
+#include "expcalc/table_values.h"
 #include "platform/fatal.h"
 
 namespace calc {
@@ -23,12 +25,14 @@ void trim(std::string& line) {
 }
 
 // One definition: the '=' is at the cursor.
+template <class V>
 void definition(Reader& r, std::string& name) {
-  tabgrow(*r.table, *r.console);
+  V::grow(r);
   ++r.cursor;
-  Complex value = evaluate(r, ' ');
+  typename V::Value value = V::zero();
+  evaluate<V>(r, ' ', value);
   if (!r.error.empty()) fail(r.error);
-  define(*r.table, name, value);
+  V::define(r, name, value);
   r.stmt_end = false;
   name.clear();
 }
@@ -58,6 +62,21 @@ void nextline(Reader& r) {
   }
 }
 
+void statements(Reader& r) { statements<TableValues>(r); }
+
+void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
+                     int max_depth) {
+  Reader r;
+  r.input = input;
+  r.max_depth = max_depth;
+  r.table = &table;
+  r.console = &console;
+  tabgrow(table, console);
+  nextline(r);
+  statements(r);
+}
+
+template <class V>
 void statements(Reader& r) {
   std::string name;
   while (!r.input_end) {
@@ -72,7 +91,7 @@ void statements(Reader& r) {
       fail(std::string("\n\n\rBad character in identifier '") + c + "' \n");
     } else if (c == '=') {
       if (name.empty()) r.statement_line = r.line_number;
-      definition(r, name);
+      definition<V>(r, name);
     } else {
       if (name.empty()) r.statement_line = r.line_number;
       if (name.size() == kMaxNameLength) {
@@ -84,5 +103,8 @@ void statements(Reader& r) {
   }
   // A name begun when the input ends is dropped.
 }
+
+template void statements<TableValues>(Reader&);
+template void statements<Recorder>(Reader&);
 
 }  // namespace calc

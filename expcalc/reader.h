@@ -14,6 +14,12 @@
 
 namespace calc {
 
+struct Recorder;
+
+// Longest header line, its newline included: the first line of the
+// expression file, which is not read as statements. The rest of a longer
+// header line is.
+constexpr std::size_t kMaxHeader = 99;
 // Longest line piece read at once.
 constexpr std::size_t kMaxLine = 999;
 // Longest token (name or number) inside an expression.
@@ -29,7 +35,8 @@ constexpr int kSmallStackDepth = 3000;
 
 struct Reader {
   TextInput input;
-  IdentTable* table = nullptr;
+  IdentTable* table = nullptr;     // the definitions of a normal run
+  Recorder* recorder = nullptr;    // or the recording of a sweep
   std::ostream* console = nullptr;  // for the free-memory report
   std::string line;                 // the current line, trimmed; holds no NUL
   std::size_t cursor = 0;           // read position in line
@@ -52,8 +59,20 @@ struct Reader {
 // A line longer than kMaxLine comes in pieces with the same line number.
 void nextline(Reader& r);
 
-// The statement loop, from the cursor to the end of the input. Errors are
+// The statement loop, from the cursor to the end of the input, with the
+// values of a normal run: every definition goes into r.table. Errors are
 // thrown as platform::Fatal with status 1.
+void statements(Reader& r);
+
+// The whole reading of a normal run, from the input's position on: the
+// first block of the table, then every statement into it; the free-memory
+// reports go to console. Errors are thrown as statements() throws them.
+void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
+                     int max_depth);
+
+// The statement loop with values of the given kind (table_values.h);
+// instantiated for TableValues and Recorder.
+template <class Values>
 void statements(Reader& r);
 
 // Records an error met inside an expression and ends the input, so that
