@@ -1,29 +1,41 @@
 #!/usr/bin/env python3
-"""Frequency response of an unknown in a symexp result file.
+"""Frequency response of an unknown: of a netlist, or of a symexp result file.
 
-For every frequency of a logarithmic sweep this script writes a copy of the
-.out file in which the given value lines are replaced by complex
-admittances, runs expcalc on it with a setup.cal that prints the unknown in
-polar form, and collects magnitude and phase. It writes a table (frequency
+    bode.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [options]
+    bode.py FILE.out UNKNOWN NAME=TEXT... [options]
+
+Either way one run of `expcalc --sweep` evaluates the unknown at every
+frequency of a logarithmic sweep, and the script writes a table (frequency
 in Hz, magnitude in dB, phase in degrees) and, with gnuplot, a Bode plot as
 PNG. Each goes to a temporary file beside it and takes its name only when
 complete, so that a failed write (a full disk) leaves an earlier table or
 plot as it was; the script then says why and ends with status 1.
 
-A value is written as NAME=TEXT, where every <EXPRESSION> in TEXT is
-replaced by its number at the current frequency. Expressions may use omega
-(or w, the angular frequency in rad/s), f (Hz), pi, sqrt, exp, log and
-log10. A number with a trailing j is imaginary for expcalc, so a capacitor's
-admittance is written
+A netlist (any file not ending in .out) is solved by cir2mat and symexp in
+a temporary directory, with the setup.sym beside the netlist or else the
+template's; nothing but the table and the plot is written beside it. The
+legend of cir2mat names every capacitance and inductance entry, so each is
+set at s = j*omega by itself: a capacitance entry to j*omega*C, an
+inductance entry to 1/(j*omega*L), C and L with the entry's sign. The
+unknown is a node voltage v(NODE) or the current i(SOURCE) of a V, E, H
+source, op-amp or nullor; a .print card for it is added to the netlist's
+copy, so any node will do.
+
+In a result file, the value lines to set are given as NAME=TEXT, where every
+<EXPRESSION> in TEXT is replaced by its number at the current frequency.
+Expressions may use omega (or w, the angular frequency in rad/s), f (Hz),
+pi, sqrt, exp, log and log10. A number with a trailing j is imaginary for
+expcalc, so a capacitor's admittance is written
 
     'aC1=<omega*33e-9>j'        and, off the diagonal,  'aC1m=<-omega*33e-9>j'
 
 and a resistor in parallel with a capacitor as 'aY=<1/1e4>+<omega*1e-9>j'.
-Every value line of that name is replaced (an element may stand at several
-positions of the matrix under one name).
+Every value line of that name is set (an element may stand at several
+positions of the matrix under one name). TEXT holds numbers, not names.
 
-Example:
+Examples:
 
+    python3 scripts/bode.py examples/sallen-key/sallenkey.cir 'v(out)'
     python3 scripts/bode.py lowpass.out xout \\
         'aC1=<omega*33e-9>j' 'aC2=<omega*7.5e-9>j' 'aC2m=<-omega*7.5e-9>j' \\
         --from 10 --to 100000 --points 61
@@ -41,6 +53,10 @@ import subprocess
 import sys
 import tempfile
 
+import debian_install
+import expcalc_sweep
+import netlist_chain
+
 # Names an expression between < and > may use.
 MATH_NAMES = {
     "pi": math.pi,
@@ -53,8 +69,11 @@ MATH_NAMES = {
 TEMPLATE = re.compile(r"<([^<>]*)>")
 
 
+SCRIPT = "bode.py"
+
+
 def fail(message):
-    sys.exit("bode.py: " + message)
+    netlist_chain.fail(SCRIPT, message)
 
 
 def new_file_mode(path):
@@ -106,11 +125,6 @@ def write_table(path, title, rows, phases):
         staged.discard()
 
 
-def number_text(x):
-    """A real number as expcalc reads it back: at most 20 characters."""
-    return "%.11e" % x
-
-
 def fill_template(text, omega):
     """TEXT with every <EXPRESSION> replaced by its value at omega."""
     names = dict(MATH_NAMES, omega=omega, w=omega, f=omega / (2 * math.pi))
@@ -138,9 +152,9 @@ def fill_template(text, omega):
         if x < 0 and before.endswith("/"):
             j = "j" if after.startswith("j") else ""
             rest += len(j)
-            pieces.append(before + "(" + number_text(x) + j + ")")
+            pieces.append(before + "(" + expcalc_sweep.number_text(x) + j + ")")
             continue
-        pieces.append(before + number_text(x))
+        pieces.append(before + expcalc_sweep.number_text(x))
     pieces.append(text[rest:])
     return "".join(pieces)
 
@@ -152,69 +166,25 @@ def parse_value(argument):
     return name, text.rstrip(";")
 
 
-def substitute(out_text, values, omega):
-    """The .out text with the value lines of the given names replaced."""
-    lines = out_text.split("\n")
+def value_names(out_path, values):
+    """The names to sweep, each once, with the last TEXT given for it; every
+    one must name value lines of the result file."""
+    texts = {}
     for name, text in values:
-        line = name + "=" + fill_template(text, omega) + ";"
-        found = False
-        for i, old in enumerate(lines):
-            if old.startswith(name + "="):
-                lines[i] = line + ("\r" if old.endswith("\r") else "")
-                found = True
-        if not found:
+        texts[name] = text
+    with open(out_path, newline="", encoding="latin-1") as f:
+        defined = {line.split("=", 1)[0] for line in f.read().split("\n") if "=" in line}
+    for name in texts:
+        if name not in defined:
             fail("the result file has no value line %s=...;" % name)
-    return "\n".join(lines)
+    return texts
 
 
-SETUP_CAL = """[precision: digits after the point]
-12
-[notation: both forms, so that values on an axis show too]
-2
-[lastcount: 0 prints the names listed below]
-0
-[names]
-%s;
-"""
-
-NUMBER = r"(-?\d\.\d+e[-+]\d+)"
-POLAR = re.compile(NUMBER + r" \* exp\(j\* " + NUMBER + r"\)")
-RECT = re.compile(r"^ " + NUMBER + r"(?: ([-+]) " + NUMBER + r"j)?")
-
-
-def read_value(clc_text, unknown):
-    """(magnitude, phase in radians) of the unknown as expcalc printed it."""
-    for line in clc_text.replace("\r", "").split("\n"):
-        if not line.startswith(unknown + "="):
-            continue
-        text = line[len(unknown) + 1:]
-        polar = POLAR.search(text)
-        if polar:
-            return float(polar.group(1)), float(polar.group(2))
-        # A value on an axis has no polar form: real, or imaginary only.
-        rect = RECT.match(text)
-        if rect:
-            re_part = float(rect.group(1))
-            im_part = float(rect.group(3) or 0)
-            if rect.group(2) == "-":
-                im_part = -im_part
-            return math.hypot(re_part, im_part), math.atan2(im_part, re_part)
-        fail("cannot read the value of %s: %r" % (unknown, text))
-    fail("expcalc printed no value for %s (is it defined in the file?)" % unknown)
-
-
-def run_expcalc(expcalc, directory, out_text, unknown):
-    with open(os.path.join(directory, "sweep.out"), "w", newline="") as f:
-        f.write(out_text)
-    with open(os.path.join(directory, "setup.cal"), "w") as f:
-        f.write(SETUP_CAL % unknown)
-    run = subprocess.run([expcalc], cwd=directory, input=b"sweep.out\n",
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    console = run.stdout.decode("utf-8", "replace")
-    if run.returncode != 0:
-        fail("expcalc ended with status %d:%s" % (run.returncode, console))
-    with open(os.path.join(directory, "sweep.clc"), encoding="latin-1") as f:
-        return read_value(f.read(), unknown)
+def result_file_cells(out_path, values, frequencies):
+    """Names and rows of the sweep of a result file's NAME=TEXT values."""
+    texts = value_names(out_path, values)
+    return list(texts), [[fill_template(texts[name], 2 * math.pi * hz) for name in texts]
+                         for hz in frequencies]
 
 
 def sweep_frequencies(low, high, points):
@@ -235,36 +205,6 @@ def unwrap(phases):
                 p += 360
         result.append(p)
     return result
-
-
-def find_expcalc(given):
-    if given:
-        return given
-    found = shutil.which("expcalc")
-    if found:
-        return found
-    here = os.path.dirname(os.path.realpath(__file__))
-    built = os.path.join(here, "..", "build-test", "expcalc", "expcalc")
-    if os.path.exists(built):
-        return os.path.realpath(built)
-    fail("expcalc not found: put it on the PATH or give --expcalc")
-
-
-def install_gnuplot():
-    """Installs gnuplot with apt-get; True when it is there afterwards."""
-    if not shutil.which("apt-get"):
-        return False
-    prefix = [] if os.geteuid() == 0 else ["sudo", "-n"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    print("bode.py: installing gnuplot with apt-get", file=sys.stderr)
-    for command in (["apt-get", "install", "-y", "--no-install-recommends", "gnuplot-nox"],
-                    ["apt-get", "update"],
-                    ["apt-get", "install", "-y", "--no-install-recommends", "gnuplot-nox"]):
-        if shutil.which("gnuplot"):
-            break
-        subprocess.run(prefix + command, env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    return shutil.which("gnuplot") is not None
 
 
 GNUPLOT = """set terminal pngcairo size 900,700 font ",11"
@@ -289,7 +229,8 @@ PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 
 
 def plot(table, png, title, may_install):
-    if not shutil.which("gnuplot") and not (may_install and install_gnuplot()):
+    if not shutil.which("gnuplot") and not (may_install and debian_install.apt_install(
+            SCRIPT, "gnuplot", "gnuplot-nox", lambda: shutil.which("gnuplot") is not None)):
         print("bode.py: gnuplot is not available, so no PNG was written "
               "(the table is in %s)" % table, file=sys.stderr)
         return
@@ -316,14 +257,40 @@ def plot(table, png, title, may_install):
     print("bode.py: plot in %s" % png, file=sys.stderr)
 
 
+def response(args, frequencies, work):
+    """(magnitude, phase in radians) at each frequency, from one sweep."""
+    expcalc = netlist_chain.find_program(SCRIPT, "expcalc", args.expcalc)
+    if netlist_chain.is_netlist(args.file):
+        solved = netlist_chain.solve_netlist(
+            SCRIPT, args.file, args.unknown,
+            netlist_chain.find_program(SCRIPT, "cir2mat", args.cir2mat),
+            netlist_chain.find_program(SCRIPT, "symexp", args.symexp), work)
+        out, unknown = solved.out, solved.unknown
+        names, rows = netlist_chain.sweep_cells(
+            solved, [complex(0, 2 * math.pi * hz) for hz in frequencies])
+    else:
+        out, unknown = args.file, args.unknown
+        names, rows = result_file_cells(out, [parse_value(v) for v in args.values], frequencies)
+    values = expcalc_sweep.sweep(SCRIPT, expcalc, out, names, rows, [unknown], 12, work)
+    try:
+        return [expcalc_sweep.polar(unknown, v[unknown]) for v in values]
+    except expcalc_sweep.Unreadable as e:
+        fail(str(e))
+
+
 def main():
     parser = argparse.ArgumentParser(
-        description="Bode plot of an unknown of a symexp result file, through expcalc.",
-        epilog="Example: bode.py lowpass.out xout 'aC1=<omega*33e-9>j' --from 10 --to 1e5")
-    parser.add_argument("out", help="result file of symexp (.out)")
-    parser.add_argument("unknown", help="name of the statement to plot, such as xout")
-    parser.add_argument("values", nargs="+", metavar="NAME=TEXT",
-                        help="value line to replace, with <EXPRESSION> in omega or f")
+        description="Bode plot of an unknown of a netlist, or of a symexp result file, "
+        "through one expcalc --sweep.",
+        epilog="Examples: bode.py sallenkey.cir 'v(out)' --from 10 --to 1e5;  "
+        "bode.py lowpass.out xout 'aC1=<omega*33e-9>j' --from 10 --to 1e5")
+    parser.add_argument("file", metavar="CIRCUIT.cir | FILE.out",
+                        help="a netlist, or a result file of symexp (.out)")
+    parser.add_argument("unknown", help="of a netlist v(NODE) or i(SOURCE); of a result "
+                        "file the name of the statement to plot, such as xout")
+    parser.add_argument("values", nargs="*", metavar="NAME=TEXT",
+                        help="of a result file: value line to set, with <EXPRESSION> in "
+                        "omega or f")
     parser.add_argument("--from", dest="low", type=float, default=10.0,
                         help="first frequency in Hz (default 10)")
     parser.add_argument("--to", dest="high", type=float, default=1e5,
@@ -331,10 +298,12 @@ def main():
     parser.add_argument("--points", type=int, default=61,
                         help="number of frequencies (default 61)")
     parser.add_argument("--table", help="table to write (default: NAME-bode.txt "
-                        "beside the .out file)")
+                        "beside the netlist or the .out file)")
     parser.add_argument("--png", help="plot to write (default: NAME-bode.png)")
     parser.add_argument("--title", help="title of the plot")
-    parser.add_argument("--expcalc", help="the expcalc program (default: from the PATH)")
+    for program in ("cir2mat", "symexp", "expcalc"):
+        parser.add_argument("--" + program, help="the %s program (default: from the PATH)" %
+                            program)
     parser.add_argument("--no-install", action="store_true",
                         help="do not install gnuplot when it is missing "
                         "(nor when BODE_NO_INSTALL is set)")
@@ -342,21 +311,24 @@ def main():
 
     if not (0 < args.low <= args.high) or args.points < 1:
         fail("the sweep needs 0 < --from <= --to and at least one point")
-    values = [parse_value(v) for v in args.values]
-    stem = os.path.splitext(args.out)[0]
+    if netlist_chain.is_netlist(args.file) and args.values:
+        fail("NAME=TEXT values set value lines of a result file (.out); the "
+             "capacitances and inductances of a netlist are set from its legend")
+    if not netlist_chain.is_netlist(args.file) and not args.values:
+        fail("a result file needs the value lines to set, as NAME=TEXT")
+    stem = os.path.splitext(args.file)[0]
     table = args.table or stem + "-bode.txt"
     png = args.png or stem + "-bode.png"
-    title = args.title or "%s in %s" % (args.unknown, os.path.basename(args.out))
-    expcalc = os.path.abspath(find_expcalc(args.expcalc))
-    with open(args.out, newline="", encoding="latin-1") as f:
-        out_text = f.read()
+    title = args.title or "%s in %s" % (args.unknown, os.path.basename(args.file))
 
-    rows = []
-    with tempfile.TemporaryDirectory(prefix="bode-") as work:
-        for hz in sweep_frequencies(args.low, args.high, args.points):
-            text = substitute(out_text, values, 2 * math.pi * hz)
-            magnitude, phase = run_expcalc(expcalc, work, text, args.unknown)
-            rows.append((hz, magnitude, math.degrees(phase)))
+    frequencies = sweep_frequencies(args.low, args.high, args.points)
+    try:
+        with tempfile.TemporaryDirectory(prefix="bode-") as work:
+            values = response(args, frequencies, work)
+    except OSError as e:
+        fail("cannot work in a temporary directory: %s" % e)
+    rows = [(hz, magnitude, math.degrees(phase))
+            for hz, (magnitude, phase) in zip(frequencies, values)]
     phases = unwrap([r[2] for r in rows])
 
     try:

@@ -1,0 +1,255 @@
+"""From a netlist to a result file: cir2mat and symexp in a scratch directory,
+and the legend that says what every entry of the result file stands for.
+
+Shared by bode.py and poles.py. `solve_netlist` copies the netlist into a
+directory of the caller's (a temporary one), with a `.print` card for the
+wanted unknown, runs cir2mat and symexp there and reads the legend; nothing
+is written beside the netlist. Every fault ends the script through `fail`
+with the message of the program that found it.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+from decimal import Decimal
+
+import expcalc_sweep
+
+
+def fail(script, message):
+    sys.exit("%s: %s" % (script, message))
+
+
+def find_program(script, name, given):
+    """The program `name`: as given, else from the PATH, else as built in
+    the source tree's build-test directory."""
+    if given:
+        return os.path.abspath(given)
+    found = shutil.which(name)
+    if found:
+        return os.path.abspath(found)
+    here = os.path.dirname(os.path.realpath(__file__))
+    built = os.path.join(here, "..", "build-test", name, name)
+    if os.path.exists(built):
+        return os.path.realpath(built)
+    fail(script, "%s not found: put it on the PATH or give --%s" % (name, name))
+
+
+def is_netlist(path):
+    """A result file of symexp ends in .out; anything else is a netlist."""
+    return not path.lower().endswith(".out")
+
+
+# ---- The legend -------------------------------------------------------------
+
+class Entry:
+    """One line of the legend: an entry of the matrix file at one position,
+    or (kind "unknown") an unknown with its meaning in `element`."""
+
+    def __init__(self, fields):
+        self.name, self.element, self.kind, self.value = fields[:4]
+
+
+def read_legend(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    return [Entry(line.split("\t")) for line in lines[1:] if line.count("\t") >= 5]
+
+
+def reactive_entries(legend):
+    """(name, kind, value) of every capacitance and inductance entry, each
+    name once: its value is the element's C or L with the entry's sign."""
+    seen = set()
+    result = []
+    for e in legend:
+        if e.kind in ("capacitance", "inductance") and e.name not in seen:
+            seen.add(e.name)
+            result.append((e.name, e.kind, float(e.value)))
+    return result
+
+
+def element_values(legend, kind):
+    """The magnitude of each element's value of the kind, one per element."""
+    values = {}
+    for e in legend:
+        if e.kind == kind:
+            values[e.element] = abs(float(e.value))
+    return list(values.values())
+
+
+def entry_at(kind, value, s):
+    """The admittance of a reactive entry at the complex frequency s."""
+    return s * value if kind == "capacitance" else 1 / (s * value)
+
+
+def sweep_cells(solved, points):
+    """The names and the rows of cell texts of a sweep at the complex
+    frequencies of `points`: every reactive entry of the legend at each. A
+    circuit without one sweeps its first value line, unchanged."""
+    entries = reactive_entries(solved.legend)
+    if not entries:
+        name, text = expcalc_sweep.first_value_line(solved.out)
+        return [name], [[text] for _ in points]
+    return ([name for name, _, _ in entries],
+            [[expcalc_sweep.complex_text(entry_at(kind, value, s)) for _, kind, value in entries]
+             for s in points])
+
+
+def unknown_name(legend, meaning):
+    """The x-name of the unknown v(NODE) or i(SOURCE), or None."""
+    for e in legend:
+        if e.kind == "unknown" and squeeze(e.element) == squeeze(meaning):
+            return e.name
+    return None
+
+
+def squeeze(meaning):
+    return re.sub(r"\s+", "", meaning).lower()
+
+
+# ---- The netlist and the two programs ---------------------------------------
+
+UNKNOWN = re.compile(r"^[vViI]\([^()\s;*]+\)$")
+END_CARD = re.compile(r"^\s*\.end\s*(;.*)?$", re.IGNORECASE)
+
+
+def with_print_card(text, meaning):
+    """The netlist with a `.print` card for the unknown before its `.end`
+    (or at its end), and the line number of that card. A netlist's unknowns
+    are those of its .print and .tf cards, or all node voltages without
+    them; the card makes the wanted one an unknown in either case, and the
+    only one beside those of the netlist's own cards."""
+    text = text.split("\x1a", 1)[0]
+    lines = text.split("\n")
+    at = len(lines)
+    for i in range(1, len(lines)):
+        if END_CARD.match(lines[i].rstrip("\r")):
+            at = i
+            break
+    if at == len(lines) and lines[-1] == "":
+        at -= 1
+    lines.insert(at, ".print " + meaning)
+    return "\n".join(lines), at + 1
+
+
+def run(script, program, args, work, what):
+    """Runs a program in the work directory; its standard error on failure."""
+    done = subprocess.run([program] + args, cwd=work, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        said = (done.stderr or done.stdout).decode("utf-8", "replace").rstrip()
+        fail(script, "%s ended with status %d%s" % (what, done.returncode,
+                                                    ":\n" + said if said else ""))
+    return done
+
+
+def cir2mat_messages(text, copy, netlist, card_line, meaning):
+    """cir2mat's messages about the copy, told of the user's netlist: the
+    card that this script added is named as the command line's unknown."""
+    out = []
+    for line in text.splitlines():
+        where = re.match(re.escape(copy) + r":(\d+):(.*)$", line)
+        if where and int(where.group(1)) == card_line:
+            out.append("%s: the unknown %s of the command line:%s" %
+                       (netlist, meaning, where.group(2)))
+        elif where:
+            out.append("%s:%s:%s" % (netlist, where.group(1), where.group(2)))
+        elif line.strip() != ".print " + meaning:
+            out.append(line)
+    return "\n".join(out)
+
+
+# A number token of expcalc has at most 20 characters; cir2mat writes each
+# value as the shortest text that reads back as the same double, which may
+# take 17 digits (1/R of R = 4.7k is 2.127659574468085e-04), and symexp
+# keeps them in its value lines. Values of more than 15 digits are rounded
+# to 15 in the scratch copy, well inside what any result depends on.
+def short_value(token):
+    sign = token[:1] if token[:1] in "+-" else ""
+    digits = token[len(sign):]
+    try:
+        mantissa = Decimal(digits).normalize().as_tuple().digits
+    except ArithmeticError:
+        return token
+    if len(mantissa) <= 15:
+        return token
+    for precision in (15, 14, 13):
+        text = "%.*g" % (precision, float(digits))
+        if len(text) <= 20:
+            return sign + text
+    return token
+
+
+def shorten_values(mat_path):
+    with open(mat_path, newline="", encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    for i, line in enumerate(lines[1:], 1):
+        fields = line.split()
+        if len(fields) >= 3 and line[:1] in "aAbB":
+            shorter = short_value(fields[-1])
+            if shorter != fields[-1]:
+                lines[i] = line[:line.rindex(fields[-1])] + shorter + \
+                    ("\r" if line.endswith("\r") else "")
+    with open(mat_path, "w", newline="", encoding="latin-1") as f:
+        f.write("\n".join(lines))
+
+
+def setup_sym_for(netlist):
+    """The setup.sym beside the netlist, else the template's."""
+    beside = os.path.join(os.path.dirname(os.path.abspath(netlist)), "setup.sym")
+    if os.path.isfile(beside):
+        return beside
+    here = os.path.dirname(os.path.realpath(__file__))
+    for templates in (os.path.join(here, "templates"), os.path.join(here, "..", "templates")):
+        template = os.path.join(templates, "setup.sym")
+        if os.path.isfile(template):
+            return template
+    return None
+
+
+class Solved:
+    """A netlist solved in the work directory: the result file, the legend
+    and the x-name of the wanted unknown."""
+
+    def __init__(self, out, legend, unknown):
+        self.out, self.legend, self.unknown = out, legend, unknown
+
+
+def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
+    if not UNKNOWN.match(meaning):
+        fail(script, "the unknown is written v(NODE) or i(SOURCE), not %r" % meaning)
+    try:
+        with open(netlist, newline="", encoding="latin-1") as f:
+            text = f.read()
+    except OSError as e:
+        fail(script, "cannot read %s: %s" % (netlist, e.strerror))
+    base = os.path.basename(netlist)
+    stem = os.path.splitext(base)[0] or base
+    copy = stem + ".cir"
+    text, card_line = with_print_card(text, meaning)
+    with open(os.path.join(work, copy), "w", newline="", encoding="latin-1") as f:
+        f.write(text)
+
+    done = subprocess.run([cir2mat, copy], cwd=work, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    said = cir2mat_messages(done.stderr.decode("utf-8", "replace"), copy, netlist,
+                            card_line, meaning)
+    if said:
+        print(said, file=sys.stderr)
+    if done.returncode != 0:
+        fail(script, "cir2mat could not translate %s (status %d)" % (netlist, done.returncode))
+
+    setup = setup_sym_for(netlist)
+    if setup is None:
+        fail(script, "no setup.sym beside %s and no template" % netlist)
+    shutil.copyfile(setup, os.path.join(work, "setup.sym"))
+    shorten_values(os.path.join(work, stem + ".mat"))
+    run(script, symexp, [stem + ".mat"], work, "symexp")
+
+    legend = read_legend(os.path.join(work, stem + ".legend"))
+    unknown = unknown_name(legend, meaning)
+    if unknown is None:
+        fail(script, "the legend of %s has no unknown %s" % (netlist, meaning))
+    return Solved(os.path.join(work, stem + ".out"), legend, unknown)
