@@ -1,0 +1,334 @@
+#!/usr/bin/env python3
+"""Poles, zeros and gains of an unknown of a netlist.
+
+    poles.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--points M] [--radius HZ]
+
+The script solves the netlist with cir2mat and symexp in a temporary
+directory and runs expcalc once, with --sweep, at M points s_k on a circle
+of the s-plane, s_k = r*exp(2*pi*j*(k + 1/2)/M); every capacitance entry of
+the legend is set to s_k*C there and every inductance entry to 1/(s_k*L).
+The determinant and the numerator of the unknown (its value times the
+determinant, both as expcalc prints them) are Laurent polynomials in s, with
+powers from -(inductors) to +(capacitors); a discrete Fourier transform of
+the M values gives their coefficients. M is at least twice the number of
+coefficients, so the coefficients above the degree bound show how exact the
+others are: coefficients that stand less than 1000 times above them at the
+ends of a polynomial are taken as 0. numpy then finds the roots.
+
+The radius r is the characteristic angular frequency of the elements, the
+geometric mean of 1/(R*C), R/L and 1/sqrt(L*C) over the geometric means of
+the resistances, capacitances and inductances that the circuit has; --radius
+gives it in Hz instead.
+
+Output (frequencies f = |s|/(2*pi); Q = |s|/(-2*Re s) of a complex pair):
+
+    v(out) of sallenkey.cir: 8 points on |s| = 2*pi*1.073087e+03 Hz
+    DC gain: 1.000000e+00 (0.000 dB)
+    poles: 2 of at most 2
+      pair  f = 1.072931e+03 Hz  Q = 0.741620  s = -4.545096e+03 +- 5.039829e+03j rad/s
+    zeros: 0 of at most 2
+    high-frequency gain: 0, falling by 40 dB per decade
+
+A real root is a line "real  f = ... Hz  s = ... rad/s", a conjugate pair
+one "pair" line; roots at s = 0 come from the lowest powers. A gain that is
+0 or infinite says how the magnitude rises or falls there. A pole and a
+zero that coincide are listed under "cancelled", not as poles and zeros.
+"at most" is the degree bound from the reactive elements; fewer roots
+than that mean coefficients that were 0 or too small to resolve.
+
+numpy comes from the Debian package python3-numpy, installed with apt-get
+when missing, unless --no-install is given or POLES_NO_INSTALL is set.
+"""
+
+import argparse
+import math
+import os
+import tempfile
+
+import debian_install
+import expcalc_sweep
+import netlist_chain
+
+SCRIPT = "poles.py"
+# Coefficients at the ends of a polynomial that stand less than this many
+# times above the largest of the spare ones are taken as 0.
+RESOLUTION = 1000.0
+# The same relative to the largest coefficient, when the spare ones are 0.
+FLOOR = 1e-13
+# A root is shown plainly when its relative error is at most EXACT, with
+# its error (within 1e-03, say) up to ROUGH, and only counted above that.
+EXACT = 1e-6
+ROUGH = 1e-2
+# A pole and a zero closer than this, relative to their size, cancel.
+SAME_ROOT = 1e-6
+
+
+def fail(message):
+    netlist_chain.fail(SCRIPT, message)
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
+
+
+def characteristic_frequency(legend):
+    """An angular frequency from the element values (see the help)."""
+    mean = {}
+    for kind in ("conductance", "capacitance", "inductance"):
+        values = [v for v in netlist_chain.element_values(legend, kind) if v > 0]
+        mean[kind] = geometric_mean(values) if values else None
+    r, c, l = mean["conductance"], mean["capacitance"], mean["inductance"]
+    candidates = []
+    if r and c:
+        candidates.append(1 / (r * c))
+    if r and l:
+        candidates.append(r / l)
+    if l and c:
+        candidates.append(1 / math.sqrt(l * c))
+    return geometric_mean(candidates) if candidates else 1.0
+
+
+def circle(np, r, m):
+    """The points: half a step off the real axis, where the poles of an RC
+    circuit lie, one of them perhaps at s = -r."""
+    return r * np.exp(2j * np.pi * (np.arange(m) + 0.5) / m)
+
+
+def laurent(np, values, low, high):
+    """Coefficients d[n] of sum d[n] (s/r)^n for n = low..high from the
+    values on the circle, and their uncertainty: the largest magnitude of
+    the spare coefficients and of the imaginary parts."""
+    m = len(values)
+    c = np.fft.fft(values) / m
+    powers = np.arange(low, high + 1)
+    d = c[powers % m] * np.exp(-1j * np.pi * powers / m)
+    spare = [abs(c[k]) for k in range(high + 1, m + low)]
+    return d.real, max(spare + [float(np.max(np.abs(d.imag)))])
+
+
+class Root:
+    def __init__(self, s, error):
+        self.s, self.error = s, error  # rad/s, relative
+
+
+class Polynomial:
+    """The resolved part of a Laurent polynomial in u = s/r with powers
+    from low_bound on: the coefficients of u^low .. u^high, both ends above
+    the tolerance; no coefficients when none is."""
+
+    def __init__(self, d, noise, low_bound):
+        largest = max(abs(d)) if len(d) else 0.0
+        self.noise = noise
+        self.tolerance = max(RESOLUTION * noise, FLOOR * largest)
+        keep = [i for i, x in enumerate(d) if abs(x) > self.tolerance]
+        self.coefficients = d[keep[0]:keep[-1] + 1] if keep else d[:0]
+        self.low = low_bound + keep[0] if keep else 0
+        self.high = low_bound + keep[-1] if keep else 0
+        self.bounds = (low_bound, low_bound + len(d) - 1)
+        # An end short of the bound stands for coefficients that are 0
+        # when the end's coefficient stands far enough above the tolerance.
+        self.low_sure = self.end_sure(self.low == low_bound, 0)
+        self.high_sure = self.end_sure(self.high == self.bounds[1], -1)
+
+    def end_sure(self, at_bound, end):
+        return at_bound or (not self.empty() and
+                            self.tolerance <= EXACT * abs(self.coefficients[end]))
+
+    def empty(self):
+        return len(self.coefficients) == 0
+
+    def error(self, np, u):
+        """The relative error of the root u: how far it moves when the kept
+        coefficients move by the noise and, past each end that the bound
+        allows, one more coefficient comes in as large as the tolerance."""
+        rho = abs(u)
+        moved = self.noise * sum(rho ** n for n in range(self.low, self.high + 1))
+        if self.high < self.bounds[1]:
+            moved += self.tolerance * rho ** (self.high + 1)
+        if self.low > self.bounds[0]:
+            moved += self.tolerance * rho ** (self.low - 1)
+        slope = abs(np.polyval(np.polyder(self.coefficients[::-1]), u)) * rho ** self.low
+        return moved / (slope * rho) if slope > 0 else math.inf
+
+    def roots(self, np, r):
+        """The roots other than s = 0."""
+        if self.high == self.low:
+            return []
+        return [Root(complex(u) * r, self.error(np, u)) for u in np.roots(self.coefficients[::-1])]
+
+
+def cancel(poles, zeros):
+    """Poles and zeros without the pairs that coincide, and those pairs."""
+    poles, zeros, cancelled = list(poles), list(zeros), []
+    for z in list(zeros):
+        for p in poles:
+            if abs(p.s - z.s) <= SAME_ROOT * max(abs(p.s), abs(z.s)):
+                poles.remove(p)
+                zeros.remove(z)
+                cancelled.append(p)
+                break
+    return poles, zeros, cancelled
+
+
+def root_lines(roots):
+    """One line per real root and per conjugate pair, by frequency. A part
+    smaller than the root's error is 0."""
+    items = []
+    for root in roots:
+        s, limit = root.s, max(root.error, 1e-9) * abs(root.s)
+        re = s.real if abs(s.real) > limit else 0.0
+        f = abs(s) / (2 * math.pi)
+        within = "" if root.error <= EXACT else \
+            "  (within %.0e)" % 10 ** math.ceil(math.log10(root.error))
+        if abs(s.imag) <= limit:
+            items.append((f, 0, "  real  f = %.6e Hz  s = %.6e rad/s%s" % (f, re, within)))
+        elif s.imag > 0:
+            q = "%.6f" % (abs(s) / (-2 * re)) if re else "inf"
+            items.append((f, 1, "  pair  f = %.6e Hz  Q = %s  s = %.6e +- %.6ej rad/s%s" %
+                          (f, q, re, s.imag, within)))
+    return [text for _, _, text in sorted(items)]
+
+
+def gain_text(ratio, order, at_dc):
+    """A gain that goes as ratio * (s/r)^order at DC or at high frequencies."""
+    if order == 0:
+        return "%.6e (%.3f dB)" % (ratio, 20 * math.log10(abs(ratio)))
+    value = "0" if (order > 0) == at_dc else "infinite"
+    trend = "rising" if order > 0 else "falling"
+    return "%s, %s by %d dB per decade" % (value, trend, 20 * abs(order))
+
+
+def resolved(roots, r):
+    """The roots known to ROUGH, and whether one below r and one above r
+    is not."""
+    lost = [x for x in roots if x.error > ROUGH]
+    return ([x for x in roots if x.error <= ROUGH],
+            any(abs(x.s) < r for x in lost), any(abs(x.s) >= r for x in lost))
+
+
+def print_lines(lines):
+    for line in lines:
+        print(line)
+
+
+def count_line(what, roots, lost, bound):
+    more = " (%d more found, too inexact on this circle)" % lost if lost else ""
+    return "%s: %d of at most %d%s" % (what, len(roots), bound, more)
+
+
+def report(meaning, netlist, m, r, num, det, np, bound):
+    print("%s of %s: %d points on |s| = 2*pi*%.6e Hz" %
+          (meaning, os.path.basename(netlist), m, r / (2 * math.pi)))
+    if num.empty():
+        print("the unknown is 0 at every point")
+        return
+    # H = (s/r)^(num.low - det.low) * P(s) / Q(s) with P(0), Q(0) non-zero:
+    # roots at s = 0, when the lowest powers are known.
+    origin = num.low - det.low
+    dc_sure = num.low_sure and det.low_sure
+    origin_roots = [Root(0j, 0.0 if dc_sure else math.inf)] * abs(origin)
+    poles = det.roots(np, r) + (origin_roots if origin < 0 else [])
+    zeros = num.roots(np, r) + (origin_roots if origin > 0 else [])
+    lost_poles, lost_zeros = len(poles), len(zeros)
+    poles, low_pole, high_pole = resolved(poles, r)
+    zeros, low_zero, high_zero = resolved(zeros, r)
+    lost_poles -= len(poles)
+    lost_zeros -= len(zeros)
+    poles, zeros, cancelled = cancel(poles, zeros)
+
+    if low_pole or low_zero or not dc_sure:
+        print("DC gain: not resolved on this circle (a smaller --radius shows it)")
+    else:
+        print("DC gain: " + gain_text(num.coefficients[0] / det.coefficients[0], origin, True))
+    print(count_line("poles", poles, lost_poles, bound))
+    print_lines(root_lines(poles))
+    print(count_line("zeros", zeros, lost_zeros, bound))
+    print_lines(root_lines(zeros))
+    if cancelled:
+        print("cancelled: %d pole%s equal to a zero" %
+              (len(cancelled), "s" if len(cancelled) > 1 else ""))
+        print_lines(root_lines(cancelled))
+    if high_pole or high_zero or not (num.high_sure and det.high_sure):
+        print("high-frequency gain: not resolved on this circle (a larger --radius shows it)")
+    else:
+        print("high-frequency gain: " + gain_text(num.coefficients[-1] / det.coefficients[-1],
+                                                   num.high - det.high, False))
+
+
+def reactive_counts(legend):
+    """(capacitors, inductors): the powers of s run from -inductors to
+    +capacitors, since each element enters the determinant once at most."""
+    return (len(netlist_chain.element_values(legend, "capacitance")),
+            len(netlist_chain.element_values(legend, "inductance")))
+
+
+def sweep_circle(np, args, programs, work):
+    """Solves the netlist and sweeps it on the circle: the x-name of the
+    unknown, the legend, the radius and the values of det and the unknown
+    at the points."""
+    solved = netlist_chain.solve_netlist(SCRIPT, args.netlist, args.unknown,
+                                         programs[0], programs[1], work)
+    span = sum(reactive_counts(solved.legend))
+    m = args.points or max(8, 1 << (2 * span + 1).bit_length())
+    if m < span + 1:
+        fail("%d points cannot resolve %d coefficients" % (m, span + 1))
+    r = 2 * math.pi * args.radius if args.radius else characteristic_frequency(solved.legend)
+    names, rows = netlist_chain.sweep_cells(solved, [complex(s) for s in circle(np, r, m)])
+    values = expcalc_sweep.sweep(SCRIPT, programs[2], solved.out, names, rows,
+                                 ["det", solved.unknown], 16, work)
+    try:
+        det = [expcalc_sweep.rectangular("det", v["det"]) for v in values]
+        x = [expcalc_sweep.rectangular(solved.unknown, v[solved.unknown]) for v in values]
+    except expcalc_sweep.Unreadable as e:
+        fail("%s; a pole on the circle? --radius moves it" % e)
+    return solved.legend, r, np.array(det), np.array(x)
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        description="Poles, zeros, DC and high-frequency gain of an unknown of a "
+        "netlist, through cir2mat, symexp and one expcalc --sweep.",
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog=__doc__[__doc__.index("The script"):])
+    parser.add_argument("netlist", help="SPICE-style netlist (.cir)")
+    parser.add_argument("unknown", help="v(NODE) or i(SOURCE)")
+    parser.add_argument("--points", type=int,
+                        help="points on the circle (default: the power of two at least "
+                        "twice the number of coefficients, at least 8)")
+    parser.add_argument("--radius", type=float,
+                        help="radius of the circle in Hz (default: from the element values)")
+    for program in ("cir2mat", "symexp", "expcalc"):
+        parser.add_argument("--" + program, help="the %s program (default: from the PATH)" %
+                            program)
+    parser.add_argument("--no-install", action="store_true",
+                        help="do not install numpy when it is missing "
+                        "(nor when POLES_NO_INSTALL is set)")
+    args = parser.parse_args()
+
+    may_install = not (args.no_install or os.environ.get("POLES_NO_INSTALL"))
+    np = debian_install.import_numpy(
+        SCRIPT, may_install, " (without --no-install and POLES_NO_INSTALL this "
+        "script installs it)")
+    if args.radius is not None and not args.radius > 0:
+        fail("the radius must be above 0 Hz")
+    if not netlist_chain.is_netlist(args.netlist):
+        fail("%s is a result file; poles.py reads a netlist" % args.netlist)
+    programs = [netlist_chain.find_program(SCRIPT, p, getattr(args, p))
+                for p in ("cir2mat", "symexp", "expcalc")]
+    try:
+        with tempfile.TemporaryDirectory(prefix="poles-") as work:
+            legend, r, det_values, x_values = sweep_circle(np, args, programs, work)
+    except OSError as e:
+        fail("cannot work in a temporary directory: %s" % e)
+
+    capacitors, inductors = reactive_counts(legend)
+    # x = numerator / det, so the numerator is x * det.
+    det = Polynomial(*laurent(np, det_values, -inductors, capacitors), -inductors)
+    num = Polynomial(*laurent(np, x_values * det_values, -inductors, capacitors), -inductors)
+    if det.empty():
+        fail("the determinant is 0 at every point: the circuit has no single solution")
+    report(args.unknown, args.netlist, len(det_values), r, num, det, np, capacitors + inductors)
+
+
+if __name__ == "__main__":
+    main()
