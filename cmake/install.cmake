@@ -1,5 +1,6 @@
 # Installation: the programs, their manual pages, and the files a user
-# starts from (settings templates, examples, the frequency-response script).
+# starts from (settings templates, examples, the frequency-response and the
+# poles scripts with the modules they share).
 # Honours CMAKE_INSTALL_PREFIX and DESTDIR:
 #   cmake --install build --prefix ~/.local
 #   DESTDIR=/tmp/stage cmake --install build --prefix /usr
@@ -17,4 +18,9 @@ install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../templates/
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../examples/
         DESTINATION ${symexp_share}/examples)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/../scripts/bode.py
+                 ${CMAKE_CURRENT_LIST_DIR}/../scripts/poles.py
+        DESTINATION ${symexp_share})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../scripts/netlist_chain.py
+              ${CMAKE_CURRENT_LIST_DIR}/../scripts/expcalc_sweep.py
+              ${CMAKE_CURRENT_LIST_DIR}/../scripts/debian_install.py
         DESTINATION ${symexp_share})

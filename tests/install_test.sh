@@ -2,7 +2,8 @@
 # Installs the build into scratch prefixes, once through --prefix and once
 # staged through DESTDIR, and checks that the installed programs run the
 # installed example with the installed settings, and that the installed
-# manual pages render without warnings.
+# manual pages render without warnings, and that the installed scripts run
+# the chain from a netlist.
 #   install_test.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
 
@@ -22,10 +23,12 @@ check_tree() {
            share/symexp/examples/example.mat share/symexp/examples/setup.sym \
            share/symexp/examples/setup.cal share/symexp/examples/rc-ladder/ladder.mat \
            share/symexp/examples/mesh/setup.sym share/symexp/examples/ua741/ua741.cir \
-           share/symexp/bode.py; do
+           share/symexp/bode.py share/symexp/poles.py share/symexp/netlist_chain.py \
+           share/symexp/expcalc_sweep.py share/symexp/debian_install.py; do
     [ -f "$root/$f" ] || fail "$root/$f was not installed"
   done
-  [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] && [ -x "$root/bin/cir2mat" ] ||
+  [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] && [ -x "$root/bin/cir2mat" ] &&
+    [ -x "$root/share/symexp/bode.py" ] && [ -x "$root/share/symexp/poles.py" ] ||
     fail "programs not executable"
 }
 
@@ -61,6 +64,22 @@ cp "$prefix/share/symexp/examples/sallen-key/sallenkey.cir" .
 cir2mat sallenkey.cir > cir2mat.console || fail "cir2mat failed: $(cat cir2mat.console)"
 grep -q '^\.xout 4$' sallenkey.mat || fail "no unknown xout in sallenkey.mat"
 
+# The installed scripts on the netlist alone, in a directory without
+# setup.sym: they take the installed template's.
+mkdir alone
+cp sallenkey.cir alone/
+share=$prefix/share/symexp
+BODE_NO_INSTALL=1 python3 "$share/bode.py" alone/sallenkey.cir 'v(out)' --from 1000 --to 1000 \
+  --points 1 > bode.console 2>&1 || fail "bode.py failed: $(cat bode.console)"
+grep -q '^1.000000000e+03 -2.03' alone/sallenkey-bode.txt ||
+  fail "bode.py: not -2.03 dB at 1 kHz: $(cat alone/sallenkey-bode.txt)"
+python3 "$share/poles.py" alone/sallenkey.cir 'v(out)' > poles.console 2>&1 ||
+  fail "poles.py failed: $(cat poles.console)"
+grep -q 'pair  f = 1.073022e+03 Hz  Q = 0.741620' poles.console ||
+  fail "poles.py: not the Sallen-Key's poles: $(cat poles.console)"
+others=$(ls -A alone | grep -v -x -e sallenkey.cir -e sallenkey-bode.txt -e sallenkey-bode.png || true)
+[ -z "$others" ] || fail "the scripts left files beside the netlist: $others"
+
 # The installed manual pages, as man shows them.
 if command -v groff >/dev/null; then
   for page in symexp expcalc cir2mat; do
@@ -68,4 +87,4 @@ if command -v groff >/dev/null; then
     [ -z "$warnings" ] || fail "$page.1: $warnings"
   done
 fi
-echo "install test: both prefixes complete, examples solved and translated"
+echo "install test: both prefixes complete, examples solved and translated, scripts run"
