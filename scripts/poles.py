@@ -125,14 +125,13 @@ class Polynomial:
         self.low = low_bound + keep[0] if keep else 0
         self.high = low_bound + keep[-1] if keep else 0
         self.bounds = (low_bound, low_bound + len(d) - 1)
-        # An end short of the bound stands for coefficients that are 0
-        # when the end's coefficient stands far enough above the tolerance.
-        self.low_sure = self.end_sure(self.low == low_bound, 0)
-        self.high_sure = self.end_sure(self.high == self.bounds[1], -1)
 
-    def end_sure(self, at_bound, end):
-        return at_bound or (not self.empty() and
-                            self.tolerance <= EXACT * abs(self.coefficients[end]))
+    def end_error(self, end):
+        """The relative error of the coefficient at an end (0 the low one,
+        -1 the high one). Short of the bound it stands for coefficients
+        taken as 0 that may be as large as the tolerance."""
+        at_bound = (self.low, self.high)[end] == self.bounds[end]
+        return (self.noise if at_bound else self.tolerance) / abs(self.coefficients[end])
 
     def empty(self):
         return len(self.coefficients) == 0
@@ -178,24 +177,36 @@ def root_lines(roots):
         s, limit = root.s, max(root.error, 1e-9) * abs(root.s)
         re = s.real if abs(s.real) > limit else 0.0
         f = abs(s) / (2 * math.pi)
-        within = "" if root.error <= EXACT else \
-            "  (within %.0e)" % 10 ** math.ceil(math.log10(root.error))
+        note = "  (%s)" % within(root.error) if root.error > EXACT else ""
         if abs(s.imag) <= limit:
-            items.append((f, 0, "  real  f = %.6e Hz  s = %.6e rad/s%s" % (f, re, within)))
+            items.append((f, 0, "  real  f = %.6e Hz  s = %.6e rad/s%s" % (f, re, note)))
         elif s.imag > 0:
             q = "%.6f" % (abs(s) / (-2 * re)) if re else "inf"
             items.append((f, 1, "  pair  f = %.6e Hz  Q = %s  s = %.6e +- %.6ej rad/s%s" %
-                          (f, q, re, s.imag, within)))
+                          (f, q, re, s.imag, note)))
     return [text for _, _, text in sorted(items)]
 
 
-def gain_text(ratio, order, at_dc):
-    """A gain that goes as ratio * (s/r)^order at DC or at high frequencies."""
+def within(error):
+    """The note of a value known less well than to EXACT: its relative
+    error, rounded up to a power of ten."""
+    return "" if error <= EXACT else "within %.0e" % 10 ** math.ceil(math.log10(error))
+
+
+def gain_text(ratio, order, at_dc, error):
+    """A gain that goes as ratio * (s/r)^order at DC or at high frequencies,
+    known to the relative error given."""
+    if error > ROUGH:
+        return "not resolved on this circle (a %s --radius shows it)" % (
+            "smaller" if at_dc else "larger")
+    note = within(error)
     if order == 0:
-        return "%.6e (%.3f dB)" % (ratio, 20 * math.log10(abs(ratio)))
+        return "%.6e (%.3f dB%s)" % (ratio, 20 * math.log10(abs(ratio)),
+                                     ", " + note if note else "")
     value = "0" if (order > 0) == at_dc else "infinite"
     trend = "rising" if order > 0 else "falling"
-    return "%s, %s by %d dB per decade" % (value, trend, 20 * abs(order))
+    return "%s, %s by %d dB per decade%s" % (value, trend, 20 * abs(order),
+                                             " (%s)" % note if note else "")
 
 
 def resolved(roots, r):
@@ -223,12 +234,11 @@ def report(meaning, netlist, m, r, num, det, np, bound):
         print("the unknown is 0 at every point")
         return
     # H = (s/r)^(num.low - det.low) * P(s) / Q(s) with P(0), Q(0) non-zero:
-    # roots at s = 0, when the lowest powers are known.
+    # roots at s = 0, known as well as the lowest powers are.
     origin = num.low - det.low
-    dc_sure = num.low_sure and det.low_sure
-    origin_roots = [Root(0j, 0.0 if dc_sure else math.inf)] * abs(origin)
-    poles = det.roots(np, r) + (origin_roots if origin < 0 else [])
-    zeros = num.roots(np, r) + (origin_roots if origin > 0 else [])
+    dc_error = num.end_error(0) + det.end_error(0)
+    poles = det.roots(np, r) + [Root(0j, dc_error)] * max(0, -origin)
+    zeros = num.roots(np, r) + [Root(0j, dc_error)] * max(0, origin)
     lost_poles, lost_zeros = len(poles), len(zeros)
     poles, low_pole, high_pole = resolved(poles, r)
     zeros, low_zero, high_zero = resolved(zeros, r)
@@ -236,10 +246,8 @@ def report(meaning, netlist, m, r, num, det, np, bound):
     lost_zeros -= len(zeros)
     poles, zeros, cancelled = cancel(poles, zeros)
 
-    if low_pole or low_zero or not dc_sure:
-        print("DC gain: not resolved on this circle (a smaller --radius shows it)")
-    else:
-        print("DC gain: " + gain_text(num.coefficients[0] / det.coefficients[0], origin, True))
+    print("DC gain: " + gain_text(num.coefficients[0] / det.coefficients[0], origin, True,
+                                  math.inf if low_pole or low_zero else dc_error))
     print(count_line("poles", poles, lost_poles, bound))
     print_lines(root_lines(poles))
     print(count_line("zeros", zeros, lost_zeros, bound))
@@ -248,11 +256,10 @@ def report(meaning, netlist, m, r, num, det, np, bound):
         print("cancelled: %d pole%s equal to a zero" %
               (len(cancelled), "s" if len(cancelled) > 1 else ""))
         print_lines(root_lines(cancelled))
-    if high_pole or high_zero or not (num.high_sure and det.high_sure):
-        print("high-frequency gain: not resolved on this circle (a larger --radius shows it)")
-    else:
-        print("high-frequency gain: " + gain_text(num.coefficients[-1] / det.coefficients[-1],
-                                                   num.high - det.high, False))
+    high_error = num.end_error(-1) + det.end_error(-1)
+    print("high-frequency gain: " + gain_text(
+        num.coefficients[-1] / det.coefficients[-1], num.high - det.high, False,
+        math.inf if high_pole or high_zero else high_error))
 
 
 def reactive_counts(legend):
