@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -532,6 +533,354 @@ TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"p.png", "t.txt", "y.out"}));
+  }
+}
+
+// ---- The scripts on netlists ------------------------------------------------
+
+// cir2mat, symexp and expcalc as built, for the scripts' netlist forms.
+const std::string kPrograms =
+    " --cir2mat " CIR2MAT_BIN " --symexp " SYMEXP_BIN " --expcalc " EXPCALC_BIN " ";
+const std::string kBodeNetlist =
+    "python3 " + (kSource / "scripts" / "bode.py").string() + kPrograms + "--no-install ";
+const std::string kPoles =
+    "python3 " + (kSource / "scripts" / "poles.py").string() + kPrograms + "--no-install ";
+
+// Small circuits with transfer functions worked out by hand.
+const char kRcLowPass[] =
+    "RC low-pass: R = 1 k, C = 100 nF\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 100n\n.end\n";
+// V1, then R = 100 ohm from in to a, L = 10 mH from a to b, C = 1 uF from
+// b to ground: w0 = 1/sqrt(LC) = 1e4 rad/s, Q = sqrt(L/C)/R = 1.
+const char kSeriesRlc[] =
+    "Series RLC\nV1 in 0 AC 1\nR1 in a 100\nL1 a b 10m\nC1 b 0 1u\n.end\n";
+
+// The Sallen-Key filter of examples/sallen-key with its element values.
+Complex sallen_key(long double omega) {
+  const long double r1 = 1e4L, r2 = 1e4L, c1 = 22e-9L, c2 = 10e-9L;
+  const Complex s(0, omega);
+  return 1.0L / (s * s * r1 * r2 * c1 * c2 + s * c2 * (r1 + r2) + 1.0L);
+}
+
+// A scratch directory holding a netlist under the name given.
+void write_netlist(const e2e::ScratchDir& dir, const std::string& name, const char* text) {
+  e2e::write_file(dir.work() / name, text);
+}
+
+void copy_example(const e2e::ScratchDir& dir, const char* example, const fs::path& to) {
+  fs::create_directories(dir.work() / to);
+  for (const auto& f : fs::directory_iterator(kSource / "examples" / example))
+    fs::copy_file(f.path(), dir.work() / to / f.path().filename());
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The netlist form sets every capacitance and inductance entry of the legend
+// at s = j omega, with the sign of its position: the response must follow
+// the hand formula, inductors' 1/(j omega L) included. A missing entry shows:
+// without aC1m the Sallen-Key gave -8.44 dB at 1 kHz instead of -2.03 dB.
+TEST(BodeScript, NetlistFollowsItsTransferFunction) {
+  struct Case {
+    const char* netlist;  // a fixture above, or null for the Sallen-Key example
+    const char* unknown;
+    Complex (*want)(long double omega);
+  };
+  const Case cases[] = {
+      {kRcLowPass, "v(out)", [](long double w) { return 1.0L / Complex(1, w * 1e-4L); }},
+      {kSeriesRlc, "v(b)",
+       [](long double w) { return 1.0L / Complex(1 - w * w * 1e-8L, w * 1e-4L); }},
+      // The current of V1 flows from in through the source to ground.
+      {kSeriesRlc, "i(V1)",
+       [](long double w) { return -1.0L / Complex(100, w * 1e-2L - 1 / (w * 1e-6L)); }},
+      {nullptr, "v(out)", sallen_key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.netlist ? c.netlist : "sallen-key");
+    e2e::ScratchDir dir;
+    std::string netlist = "circuit.cir";
+    if (c.netlist)
+      write_netlist(dir, netlist, c.netlist);
+    else
+      copy_example(dir, "sallen-key", "."), netlist = "sallenkey.cir";
+    const std::vector<std::string> before = files_in(dir.work());
+    const e2e::RunResult run =
+        run_shell(dir, kBodeNetlist + netlist + " " + quoted(c.unknown) +
+                           " --from 10 --to 1e5 --points 13\n");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+    const std::string stem = fs::path(netlist).stem();
+    EXPECT_EQ(run.console, stem + "-bode.txt: 13 frequencies from 10 Hz to 100000 Hz\n");
+    const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / (stem + "-bode.txt")));
+    ASSERT_EQ(rows.size(), 13u);
+    expect_response(rows, c.want);
+    if (!c.netlist) {
+      EXPECT_NEAR(rows[6].db, -2.03, 0.005) << "at " << rows[6].hz << " Hz";
+    }
+    // Only the table (and the picture, when gnuplot is there) beside it.
+    std::vector<std::string> after = files_in(dir.work());
+    std::erase(after, stem + "-bode.txt");
+    std::erase(after, stem + "-bode.png");
+    EXPECT_EQ(after, before);
+    if (HasFailure()) dir.keep();
+  }
+}
+
+// Faults of the netlist form, each named, with status 1 and no table.
+TEST(BodeScript, NetlistFaultsAreNamed) {
+  struct Case {
+    const char* arguments;
+    const char* message;  // a part of standard error
+  } cases[] = {
+      {"rc.cir 'v(nowhere)'", "rc.cir: the unknown v(nowhere) of the command line: error: "
+                              "v(nowhere): no node nowhere"},
+      {"rc.cir out", "bode.py: the unknown is written v(NODE) or i(SOURCE), not 'out'"},
+      {"rc.cir 'v(out)' 'aC1=<omega>j'", "bode.py: NAME=TEXT values set value lines of a "
+                                         "result file (.out)"},
+      {"bad.cir 'v(out)'", "bad.cir:2: error: "},
+      {"none.cir 'v(out)'", "bode.py: cannot read none.cir: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    e2e::ScratchDir dir;
+    write_netlist(dir, "rc.cir", kRcLowPass);
+    write_netlist(dir, "bad.cir", "A card with an unknown letter\nQ1 out in 0\n.end\n");
+    const e2e::RunResult run = run_shell(dir, kBodeNetlist + c.arguments + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(dir.work() / "rc-bode.txt"));
+  }
+}
+
+// One line of poles.py: a real root, or a conjugate pair with its Q (0 for
+// a real root, infinite on the imaginary axis), with the error it states.
+struct PrintedRoot {
+  bool pair = false;
+  long double hz = 0, q = 0;
+  Complex s;
+  long double within = 0;
+};
+
+struct PolesRun {
+  std::string dc, high;  // the texts after "DC gain: " and "high-frequency gain: "
+  std::vector<PrintedRoot> poles, zeros;
+};
+
+PrintedRoot read_root(const std::string& line) {
+  PrintedRoot r;
+  std::istringstream in(line);
+  std::string kind, word;
+  in >> kind >> word >> word >> r.hz >> word;  // kind f = HZ Hz
+  r.pair = kind == "pair";
+  long double re = 0, im = 0;
+  if (r.pair) {
+    std::string q;
+    in >> word >> word >> q >> word >> word >> re >> word >> im;  // Q = q s = re +- imj
+    r.q = q == "inf" ? INFINITY : std::strtold(q.c_str(), nullptr);
+  } else {
+    in >> word >> word >> re;  // s = re
+  }
+  r.s = {re, im};
+  const std::size_t within = line.find("(within ");
+  if (within != std::string::npos) r.within = std::strtold(line.c_str() + within + 8, nullptr);
+  return r;
+}
+
+PolesRun read_poles(const std::string& console) {
+  PolesRun run;
+  std::istringstream lines(console);
+  std::string line;
+  std::vector<PrintedRoot>* list = nullptr;
+  while (std::getline(lines, line)) {
+    if (line.rfind("DC gain: ", 0) == 0) run.dc = line.substr(9);
+    if (line.rfind("high-frequency gain: ", 0) == 0) run.high = line.substr(21);
+    if (line.rfind("poles: ", 0) == 0) list = &run.poles;
+    if (line.rfind("zeros: ", 0) == 0) list = &run.zeros;
+    if (line.rfind("cancelled: ", 0) == 0) list = nullptr;
+    if (line.rfind("  ", 0) == 0 && list) list->push_back(read_root(line));
+  }
+  return run;
+}
+
+PolesRun run_poles(const e2e::ScratchDir& dir, const std::string& arguments) {
+  const e2e::RunResult run = run_shell(dir, kPoles + arguments + "\n");
+  EXPECT_EQ(run.status, 0) << run.console << run.errors;
+  return read_poles(run.console);
+}
+
+// poles.py on circuits whose poles and zeros are known by hand; the series
+// RLC has an inductor, so its polynomials have negative powers of s.
+TEST(PolesScript, KnownPolesZerosAndGains) {
+  struct Root {
+    bool pair;
+    long double hz, q;
+  };
+  constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
+  const long double rc = 1e4L / kTwoPi, rlc = 1e4L / kTwoPi;
+  struct Case {
+    const char* netlist;  // null for the Sallen-Key example
+    const char* unknown;
+    std::vector<Root> poles, zeros;
+    const char* dc;
+    const char* high;
+  };
+  const Case cases[] = {
+      {kRcLowPass, "v(out)", {{false, rc, 0}}, {}, "1.000000e+00 (0.000 dB)",
+       "0, falling by 20 dB per decade"},
+      // f0 = 1/(2 pi sqrt(R1 R2 C1 C2)), Q = sqrt(R1 R2 C1 C2) / (C2 (R1 + R2)).
+      {nullptr, "v(out)", {{true, 1 / (kTwoPi * 1e4L * std::sqrt(2.2e-16L)), 1e4L * std::sqrt(2.2e-16L) / 2e-4L}},
+       {}, "1.000000e+00 (0.000 dB)", "0, falling by 40 dB per decade"},
+      {kSeriesRlc, "v(b)", {{true, rlc, 1}}, {}, "1.000000e+00 (0.000 dB)",
+       "0, falling by 40 dB per decade"},
+      // Across L and C: no current at DC, none at resonance either.
+      {kSeriesRlc, "v(a)", {{true, rlc, 1}}, {{true, rlc, INFINITY}},
+       "1.000000e+00 (0.000 dB)", "1.000000e+00 (0.000 dB)"},
+      // The current through C: a zero at s = 0.
+      {kSeriesRlc, "i(V1)", {{true, rlc, 1}}, {{false, 0, 0}},
+       "0, rising by 20 dB per decade", "0, falling by 20 dB per decade"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.netlist ? c.netlist : "sallen-key") + c.unknown);
+    e2e::ScratchDir dir;
+    std::string netlist = "circuit.cir";
+    if (c.netlist)
+      write_netlist(dir, netlist, c.netlist);
+    else
+      copy_example(dir, "sallen-key", "."), netlist = "sallenkey.cir";
+    const PolesRun run = run_poles(dir, netlist + " " + quoted(c.unknown));
+    EXPECT_EQ(run.dc, c.dc);
+    EXPECT_EQ(run.high, c.high);
+    for (auto [printed, want] : {std::pair{&run.poles, &c.poles}, std::pair{&run.zeros, &c.zeros}}) {
+      ASSERT_EQ(printed->size(), want->size());
+      for (std::size_t i = 0; i < want->size(); ++i) {
+        const PrintedRoot& p = (*printed)[i];
+        const Root& w = (*want)[i];
+        EXPECT_EQ(p.pair, w.pair) << i;
+        EXPECT_NEAR(p.hz, w.hz, 1e-6L * w.hz + 1e-9L) << i;
+        if (w.pair && std::isinf(w.q)) {
+          EXPECT_TRUE(std::isinf(p.q)) << p.q;
+        } else if (w.pair) {
+          EXPECT_NEAR(p.q, w.q, 1e-6L * w.q) << i;
+        }
+        EXPECT_EQ(p.within, 0) << i;
+      }
+    }
+  }
+}
+
+// The equations of a netlist as cir2mat writes them, at a complex frequency:
+// the legend says which entries are capacitances (C s) and inductances
+// (1/(L s)); the matrix file holds them at s = 1.
+struct Equations {
+  Circuit circuit;
+  std::map<std::string, std::string> kind;  // entry name -> kind
+  int column = -1;                          // of the unknown
+};
+
+// The equations of the netlist and the column of the unknown v(...) or i(...).
+Equations read_equations(const fs::path& mat, const fs::path& legend,
+                         const std::string& unknown) {
+  Equations e{read_circuit(e2e::read_file(mat)), {}};
+  std::istringstream lines(e2e::read_file(legend));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string name, element, kind;
+    std::getline(fields, name, '\t');
+    std::getline(fields, element, '\t');
+    std::getline(fields, kind, '\t');
+    e.kind[name] = kind;
+    for (const auto& [x, col] : e.circuit.unknowns)
+      if (kind == "unknown" && element == unknown && x == name) e.column = col;
+  }
+  return e;
+}
+
+// The determinant of the equations at s, or with numerator set the Cramer
+// numerator of the unknown.
+Complex equations_det(const Equations& e, Complex s, bool numerator) {
+  const Circuit& c = e.circuit;
+  ComplexMatrix a(c.n, std::vector<Complex>(c.n));
+  for (const Entry& x : c.entries) {
+    const std::string& kind = e.kind.at(x.name);
+    a[x.row][x.col] += kind == "capacitance" ? x.value * s
+                       : kind == "inductance" ? x.value / s
+                                              : Complex(x.value);
+  }
+  if (numerator) {
+    for (auto& row : a) row[e.column] = 0;
+    for (const Entry& b : c.rhs) a[b.row][e.column] += b.value;
+  }
+  return determinant(a);
+}
+
+// Newton's iteration on f from p; the root it reaches.
+Complex newton(const std::function<Complex(Complex)>& f, Complex p) {
+  for (int i = 0; i < 60; ++i) {
+    const Complex h = 1e-7L * std::abs(p);
+    const Complex step = f(p) / ((f(p + h) - f(p - h)) / (2.0L * h));
+    p -= step;
+    if (std::abs(step) <= 1e-15L * std::abs(p)) break;
+  }
+  return p;
+}
+
+// Against the circuit's own equations, solved numerically: every pole that
+// poles.py prints is a root of the determinant and every zero one of the
+// numerator, as close as the script says (7 digits, or within its stated
+// error), and the DC gain is the solution at s = 0. The 741 is swept on two
+// circles: around its characteristic frequency and at 10 MHz, where it
+// resolves the poles and zeros above 1 MHz.
+TEST(PolesScript, RootsSolveTheCircuitsEquations) {
+  struct Case {
+    const char* example;
+    const char* netlist;
+    const char* unknown;
+    const char* options;
+    std::size_t least_poles, least_zeros;  // lines: a pair is one
+  };
+  const Case cases[] = {
+      {"two-stage", "amp.cir", "v(out)", "", 3, 2},
+      {"two-stage", "amp.cir", "v(2)", "", 3, 2},
+      {"common-emitter", "ce.cir", "v(out)", "", 5, 3},
+      {"ua741", "ua741.cir", "v(out)", "", 3, 2},
+      {"ua741", "ua741.cir", "v(out)", " --radius 1e7", 9, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.netlist) + " " + c.unknown + c.options);
+    e2e::ScratchDir dir;
+    copy_example(dir, c.example, ".");
+    const PolesRun run = run_poles(dir, std::string(c.netlist) + " " + quoted(c.unknown) +
+                                            c.options);
+    EXPECT_GE(run.poles.size(), c.least_poles);
+    EXPECT_GE(run.zeros.size(), c.least_zeros);
+    ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {{c.netlist}}).status, 0);
+    const std::string stem = fs::path(c.netlist).stem();
+    const Equations eq = read_equations(dir.work() / (stem + ".mat"),
+                                        dir.work() / (stem + ".legend"), c.unknown);
+    ASSERT_GE(eq.column, 0) << "no unknown " << c.unknown;
+    for (bool numerator : {false, true}) {
+      for (const PrintedRoot& r : numerator ? run.zeros : run.poles) {
+        if (r.s == Complex(0)) continue;
+        const Complex root =
+            newton([&](Complex s) { return equations_det(eq, s, numerator); }, r.s);
+        EXPECT_LE(std::abs(r.s - root), std::max(r.within, 2e-6L) * std::abs(root))
+            << (numerator ? "zero " : "pole ") << show(r.s) << ", the equations' root "
+            << show(root);
+      }
+    }
+    if (run.dc.find(" dB") != std::string::npos) {
+      const Complex dc = equations_det(eq, 0, true) / equations_det(eq, 0, false);
+      const std::size_t within = run.dc.find("within ");
+      const long double error =
+          within == std::string::npos ? 0 : std::strtold(run.dc.c_str() + within + 7, nullptr);
+      EXPECT_NEAR(std::strtold(run.dc.c_str(), nullptr), dc.real(),
+                  std::max(error, 2e-6L) * std::abs(dc));
+    }
+    if (HasFailure()) dir.keep();
   }
 }
 
