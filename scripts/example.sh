@@ -8,7 +8,7 @@ build=${BUILD_DIR:-$root/build-test}
 
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target symexp expcalc
+cmake --build "$build" --target symexp expcalc cir2mat
 
 # The programs read their settings from the current directory; run them in
 # a scratch directory so that the examples stay as they are.
