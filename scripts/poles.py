@@ -22,19 +22,26 @@ gives it in Hz instead.
 
 Output (frequencies f = |s|/(2*pi); Q = |s|/(-2*Re s) of a complex pair):
 
-    v(out) of sallenkey.cir: 8 points on |s| = 2*pi*1.073087e+03 Hz
+    v(out) of sallenkey.cir: 8 points on |s| = 2*pi*1.073022e+03 Hz
     DC gain: 1.000000e+00 (0.000 dB)
     poles: 2 of at most 2
-      pair  f = 1.072931e+03 Hz  Q = 0.741620  s = -4.545096e+03 +- 5.039829e+03j rad/s
+      pair  f = 1.073022e+03 Hz  Q = 0.741620  s = -4.545455e+03 +- 4.979296e+03j rad/s
     zeros: 0 of at most 2
     high-frequency gain: 0, falling by 40 dB per decade
 
 A real root is a line "real  f = ... Hz  s = ... rad/s", a conjugate pair
-one "pair" line; roots at s = 0 come from the lowest powers. A gain that is
-0 or infinite says how the magnitude rises or falls there. A pole and a
-zero that coincide are listed under "cancelled", not as poles and zeros.
-"at most" is the degree bound from the reactive elements; fewer roots
-than that mean coefficients that were 0 or too small to resolve.
+one "pair" line, by frequency; roots at s = 0 come from the lowest powers.
+A gain that is 0 or infinite says how the magnitude rises or falls there.
+A pole and a zero that coincide are listed under "cancelled", not as poles
+and zeros. "at most" is the degree bound from the reactive elements.
+
+Every root, and each gain, has an estimate of its error: how far it moves
+when the coefficients move by the noise. One known to 1e-6 of its size is
+shown plainly, one known to 1e-2 ends in "(within 1e-03)" (its bound as a
+power of ten), and the others are only counted, "(3 more found, too
+inexact on this circle)"; a gain that depends on them is "not resolved on
+this circle". A circle resolves the roots within a few decades of its
+radius: --radius moves it to the others.
 
 numpy comes from the Debian package python3-numpy, installed with apt-get
 when missing, unless --no-install is given or POLES_NO_INSTALL is set.
