@@ -301,12 +301,7 @@ def main():
                         "beside the netlist or the .out file)")
     parser.add_argument("--png", help="plot to write (default: NAME-bode.png)")
     parser.add_argument("--title", help="title of the plot")
-    for program in ("cir2mat", "symexp", "expcalc"):
-        parser.add_argument("--" + program, help="the %s program (default: from the PATH)" %
-                            program)
-    parser.add_argument("--no-install", action="store_true",
-                        help="do not install gnuplot when it is missing "
-                        "(nor when BODE_NO_INSTALL is set)")
+    netlist_chain.add_options(parser, "gnuplot", "BODE_NO_INSTALL")
     args = parser.parse_args()
 
     if not (0 < args.low <= args.high) or args.points < 1:

@@ -37,6 +37,17 @@ def find_program(script, name, given):
     fail(script, "%s not found: put it on the PATH or give --%s" % (name, name))
 
 
+def add_options(parser, installed, variable):
+    """The options of the programs of the chain, and --no-install for the
+    Debian package `installed` (nor when the environment variable is set)."""
+    for program in ("cir2mat", "symexp", "expcalc"):
+        parser.add_argument("--" + program, help="the %s program (default: from the PATH)" %
+                            program)
+    parser.add_argument("--no-install", action="store_true",
+                        help="do not install %s when it is missing (nor when %s is set)" %
+                        (installed, variable))
+
+
 def is_netlist(path):
     """A result file of symexp ends in .out; anything else is a netlist."""
     return not path.lower().endswith(".out")

@@ -311,12 +311,7 @@ def main():
                         "twice the number of coefficients, at least 8)")
     parser.add_argument("--radius", type=float,
                         help="radius of the circle in Hz (default: from the element values)")
-    for program in ("cir2mat", "symexp", "expcalc"):
-        parser.add_argument("--" + program, help="the %s program (default: from the PATH)" %
-                            program)
-    parser.add_argument("--no-install", action="store_true",
-                        help="do not install numpy when it is missing "
-                        "(nor when POLES_NO_INSTALL is set)")
+    netlist_chain.add_options(parser, "numpy", "POLES_NO_INSTALL")
     args = parser.parse_args()
 
     may_install = not (args.no_install or os.environ.get("POLES_NO_INSTALL"))

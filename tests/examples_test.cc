@@ -572,6 +572,17 @@ void copy_example(const e2e::ScratchDir& dir, const char* example, const fs::pat
     fs::copy_file(f.path(), dir.work() / to / f.path().filename());
 }
 
+// The netlist of a case: a fixture above, or (null) the Sallen-Key example
+// with its settings; the name it has in the work directory.
+std::string place_netlist(const e2e::ScratchDir& dir, const char* fixture) {
+  if (!fixture) {
+    copy_example(dir, "sallen-key", ".");
+    return "sallenkey.cir";
+  }
+  write_netlist(dir, "circuit.cir", fixture);
+  return "circuit.cir";
+}
+
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(dir))
@@ -602,11 +613,7 @@ TEST(BodeScript, NetlistFollowsItsTransferFunction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.netlist ? c.netlist : "sallen-key");
     e2e::ScratchDir dir;
-    std::string netlist = "circuit.cir";
-    if (c.netlist)
-      write_netlist(dir, netlist, c.netlist);
-    else
-      copy_example(dir, "sallen-key", "."), netlist = "sallenkey.cir";
+    const std::string netlist = place_netlist(dir, c.netlist);
     const std::vector<std::string> before = files_in(dir.work());
     const e2e::RunResult run =
         run_shell(dir, kBodeNetlist + netlist + " " + quoted(c.unknown) +
@@ -745,11 +752,7 @@ TEST(PolesScript, KnownPolesZerosAndGains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.netlist ? c.netlist : "sallen-key") + c.unknown);
     e2e::ScratchDir dir;
-    std::string netlist = "circuit.cir";
-    if (c.netlist)
-      write_netlist(dir, netlist, c.netlist);
-    else
-      copy_example(dir, "sallen-key", "."), netlist = "sallenkey.cir";
+    const std::string netlist = place_netlist(dir, c.netlist);
     const PolesRun run = run_poles(dir, netlist + " " + quoted(c.unknown));
     EXPECT_EQ(run.dc, c.dc);
     EXPECT_EQ(run.high, c.high);
