@@ -168,16 +168,17 @@ def parse_value(argument):
 
 def value_names(out_path, values):
     """The names to sweep, each once, with the last TEXT given for it; every
-    one must name value lines of the result file."""
+    one must name value lines of the result file, which come first."""
     texts = {}
     for name, text in values:
         texts[name] = text
-    with open(out_path, newline="", encoding="latin-1") as f:
-        defined = {line.split("=", 1)[0] for line in f.read().split("\n") if "=" in line}
-    for name in texts:
-        if name not in defined:
-            fail("the result file has no value line %s=...;" % name)
-    return texts
+    missing = set(texts)
+    with open(out_path, encoding="latin-1") as f:
+        for line in f:
+            missing.discard(line.split("=", 1)[0])
+            if not missing:
+                return texts
+    fail("the result file has no value line %s=...;" % next(n for n in texts if n in missing))
 
 
 def result_file_cells(out_path, values, frequencies):
