@@ -1,9 +1,11 @@
 // The examples as a user meets them: every circuit in examples/ runs through
 // symexp and expcalc, and the printed values must agree with a numeric
 // solution of the same equations, read from the matrix file by a reader of
-// this test's own; the frequency-response script must agree with a transfer
-// function derived by hand; and the commands of the README's tour must print
-// what the README shows.
+// this test's own; the frequency-response script must agree with transfer
+// functions derived by hand, of result files and of netlists; the poles
+// script must find the poles of hand formulas and the roots of the circuits'
+// own equations; and the commands of the README's tour must print what the
+// README shows.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
