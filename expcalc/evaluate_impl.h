@@ -68,6 +68,13 @@ bool takes_exponent_sign(const Token& t) {
   return last == 'e' || last == 'E';
 }
 
+// The longest the token may grow: a number (it begins with a digit or a
+// point) may be longer than a name. `next` is the character that would
+// begin an empty token.
+std::size_t token_limit(std::string_view token, char next) {
+  return begins_number(token.empty() ? next : token[0]) ? kMaxNumber : kMaxToken;
+}
+
 // An error whose message quotes text. Building it here keeps the string
 // temporaries out of the frames of the recursion.
 void fail_quoting(Reader& r, const char* before, std::string_view text, const char* after) {
@@ -120,15 +127,16 @@ void sign_after_star(Reader& r, typename V::Value& acc) {
 // and a sign after the exponent mark of a number stays in it.
 void read_factor(Reader& r, Token& f) {
   f.clear();
+  const std::size_t most = token_limit(f.text, current(r));
   for (;;) {
-    if (f.size() == kMaxToken) {
+    if (f.size() == most) {
       fail_quoting(r, "\n\n\r Identifier too long ", f.text, "...\n");
       return;
     }
     // The character at the cursor and the token characters that follow it
     // on the line, as far as the factor has room.
     std::size_t end = r.cursor + 1;
-    std::size_t limit = r.cursor + (kMaxToken - f.size());
+    std::size_t limit = r.cursor + (most - f.size());
     while (end < limit && is_token_char(r.line[end])) ++end;
     f.append(r.line.data() + r.cursor, end - r.cursor);
     r.cursor = end;
@@ -210,8 +218,9 @@ struct Evaluation {
   Reader& r;
   char context;
   typename V::Value& acc;
-  // Normally at most kMaxToken characters; a sign after the exponent mark
-  // of a number can take a full token past that, and then it has no limit.
+  // Normally at most kMaxToken characters, or kMaxNumber for a number; a
+  // sign after the exponent mark of a number can take a full token past
+  // that, and then it has no limit.
   Token token;
 
   // The token, once read, replaces the accumulated value.
@@ -251,7 +260,7 @@ template <class V>
 bool Evaluation<V>::sign(char c) {
   if (takes_exponent_sign(token)) {
     token.append(r.line.data() + r.cursor, 1);
-    if (token.size() == kMaxToken) {
+    if (token.size() == token_limit(token.text, 0)) {
       fail_quoting(r, "\n\n\rIdentifier too long: ", token.text, "...\n");
     }
     ++r.cursor;
@@ -277,13 +286,14 @@ void Evaluation<V>::append() {
   std::size_t end = r.cursor + 1;
   while (!ends_run(r.line[end])) ++end;
   // A token already past the limit takes the whole run.
-  std::size_t room = token.size() > kMaxToken ? end - r.cursor : kMaxToken - token.size();
+  const std::size_t most = token_limit(token.text, current(r));
+  std::size_t room = token.size() > most ? end - r.cursor : most - token.size();
   std::size_t n = std::min(end - r.cursor, room);
   token.append(r.line.data() + r.cursor, n);
   r.cursor += n;
   if (r.cursor < end) {
     return fail_quoting(r, "\n\n\r Identifier too long: ",
-                        token.text.substr(0, kMaxToken - 1), "...\n");
+                        token.text.substr(0, most - 1), "...\n");
   }
 }
 

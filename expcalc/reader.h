@@ -22,8 +22,12 @@ struct Recorder;
 constexpr std::size_t kMaxHeader = 99;
 // Longest line piece read at once.
 constexpr std::size_t kMaxLine = 999;
-// Longest token (name or number) inside an expression.
+// Longest name inside an expression.
 constexpr std::size_t kMaxToken = 20;
+// Longest number inside an expression: symexp writes every value with as
+// many digits as it takes to read it back (up to 21 significant digits, a
+// sign, a point and an exponent), which may exceed a name's length.
+constexpr std::size_t kMaxNumber = 40;
 // Nested evaluations allowed before the reader gives up: every parenthesis
 // level and every operator whose right operand is read takes one.
 constexpr int kMaxDepth = 250000;

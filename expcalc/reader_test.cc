@@ -99,9 +99,12 @@ TEST(ReaderTest, ValuesAndGrouping) {
       {abc + "det=a;\nx=\n(  \n  b*c  \n\n-a\n)/det\n;\n", "x", {(b * c - a) / a, 0}},
       {"z=1+2j;w=z*z;", "w", {-3, 4}},
       {"z=1+2j;w=z/(3-4j);", "w", {-0.2L, 0.4L}},
-      // An exponent sign after 20 characters takes the token past the
+      // Numbers may have 40 characters, as symexp's value lines need.
+      {"x=0.0002127659574468085;", "x", {0.0002127659574468085L, 0}},
+      {"x=-1.23456789012345678901e-4000;", "x", {-1.23456789012345678901e-4000L, 0}},
+      // An exponent sign after 40 characters takes the token past the
       // limit, and it then has none.
-      {"x=1234567890123456789e+00000000000000000001;", "x", {12345678901234567890.0L, 0}},
+      {"x=100000000000000000000000000000000000000e+00000000000000000000000000000000000000001;", "x", {1e39L, 0}},
   };
   for (const Case& k : cases) {
     EXPECT_TRUE(defines(k.text, k.name, k.want)) << k.text;
@@ -130,7 +133,9 @@ TEST(ReaderTest, ErrorMessages) {
       {ab + "x=a(b);",
        "\n\n\rSign missing before the begin parenthesis: '+','-','*' or '/' : a( \n"},
       {"x=abcdefghijklmnopqrstu;", "\n\n\r Identifier too long: abcdefghijklmnopqrs...\n"},
-      {"x=123456789012345678e+5;", "\n\n\rIdentifier too long: 123456789012345678e+...\n"},
+      {"x=12345678901234567890123456789012345678e+5;", "\n\n\rIdentifier too long: 12345678901234567890123456789012345678e+...\n"},
+      {"x=12345678901234567890123456789012345678123;", "\n\n\r Identifier too long: 123456789012345678901234567890123456781...\n"},
+      {ab + "x=a*12345678901234567890123456789012345678123;", "\n\n\r Identifier too long 1234567890123456789012345678901234567812...\n"},
       {ab + "x=a*abcdefghijklmnopqrstu;", "\n\n\r Identifier too long abcdefghijklmnopqrst...\n"},
       {ab + "x=a*", "\n\n\r Bad end of expression past '*'"},
       {ab + "x=a*\n  \n", "\n\n\r Bad end of expression past '*'"},

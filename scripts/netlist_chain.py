@@ -13,7 +13,6 @@ import re
 import shutil
 import subprocess
 import sys
-from decimal import Decimal
 
 import expcalc_sweep
 
@@ -172,41 +171,6 @@ def cir2mat_messages(text, copy, netlist, card_line, meaning):
     return "\n".join(out)
 
 
-# A number token of expcalc has at most 20 characters; cir2mat writes each
-# value as the shortest text that reads back as the same double, which may
-# take 17 digits (1/R of R = 4.7k is 2.127659574468085e-04), and symexp
-# keeps them in its value lines. Values of more than 15 digits are rounded
-# to 15 in the scratch copy, well inside what any result depends on.
-def short_value(token):
-    sign = token[:1] if token[:1] in "+-" else ""
-    digits = token[len(sign):]
-    try:
-        mantissa = Decimal(digits).normalize().as_tuple().digits
-    except ArithmeticError:
-        return token
-    if len(mantissa) <= 15:
-        return token
-    for precision in (15, 14, 13):
-        text = "%.*g" % (precision, float(digits))
-        if len(text) <= 20:
-            return sign + text
-    return token
-
-
-def shorten_values(mat_path):
-    with open(mat_path, newline="", encoding="latin-1") as f:
-        lines = f.read().split("\n")
-    for i, line in enumerate(lines[1:], 1):
-        fields = line.split()
-        if len(fields) >= 3 and line[:1] in "aAbB":
-            shorter = short_value(fields[-1])
-            if shorter != fields[-1]:
-                lines[i] = line[:line.rindex(fields[-1])] + shorter + \
-                    ("\r" if line.endswith("\r") else "")
-    with open(mat_path, "w", newline="", encoding="latin-1") as f:
-        f.write("\n".join(lines))
-
-
 def setup_sym_for(netlist):
     """The setup.sym beside the netlist, else the template's."""
     beside = os.path.join(os.path.dirname(os.path.abspath(netlist)), "setup.sym")
@@ -256,7 +220,6 @@ def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
     if setup is None:
         fail(script, "no setup.sym beside %s and no template" % netlist)
     shutil.copyfile(setup, os.path.join(work, "setup.sym"))
-    shorten_values(os.path.join(work, stem + ".mat"))
     run(script, symexp, [stem + ".mat"], work, "symexp")
 
     legend = read_legend(os.path.join(work, stem + ".legend"))

@@ -246,6 +246,46 @@ TEST(LongValues, EveryDigitReachesTheEvaluator) {
       << show(det) << " against " << show(want);
 }
 
+// Values of every length that symexp's value lines can have (up to 21
+// significant digits, negative, tiny, huge, and in fixed notation) read
+// back in expcalc as the very value of the matrix file: each difference
+// between a value line and the value as written there is exactly 0.
+TEST(LongValues, ValueLinesReadBackExactly) {
+  const char* const values[] = {
+      "0.000212765957446808512", "-0.0000123456789012345678901", "2.12765957446808510638e-04",
+      "-1.23456789012345678901e-4000", "9.87654321098765432109e+4000", "123456789012345678901",
+      "3.14159265358979323846", "-0.333333333333333333333", "1e-4940", "7.5e-09",
+  };
+  std::string mat = "long values\n";
+  int k = 0;
+  for (const char* v : values) {
+    ++k;
+    mat += "a" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k) + " " +
+           v + "\n";
+  }
+  e2e::ScratchDir dir;
+  e2e::write_file(dir.work() / "case.mat", mat);
+  e2e::write_file(dir.work() / "setup.sym", kSplitSettings[0].text);
+  e2e::write_file(dir.work() / "setup.cal", "16\n0\n0\n[list]\nd1,d2,d3,d4,d5,d6,d7,d8,d9,d10;\n");
+  ASSERT_EQ(e2e::run_program(SYMEXP_BIN, dir, "case.mat\n").status, 0);
+  std::string out = e2e::read_file(dir.work() / "case.out");
+  for (k = 1; k <= 10; ++k) {
+    const std::string n = std::to_string(k);
+    out += "d" + n + "=a" + n + "-(" + values[k - 1] + ");\r\n";
+  }
+  e2e::write_file(dir.work() / "case.out", out);
+  const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "case.out\n");
+  ASSERT_EQ(calc.status, 0) << calc.console;
+  std::map<std::string, std::string> printed =
+      printed_values(e2e::read_file(dir.work() / "case.clc"));
+  for (k = 1; k <= 10; ++k) {
+    long double d = 1;
+    const std::string n = "d" + std::to_string(k);
+    ASSERT_TRUE(parse_value(printed[n], &d)) << n << " of " << values[k - 1];
+    EXPECT_EQ(d, 0.0L) << values[k - 1] << ": " << printed[n];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, RandomSystems,
     testing::Combine(testing::Values(Family::kSparse, Family::kBlocks,
