@@ -7,7 +7,7 @@ namespace sym {
 namespace {
 
 // Slots looked at from a key's home slot; every key lies within them.
-constexpr std::size_t kProbes = 16;
+constexpr std::size_t kProbes = 64;
 constexpr std::size_t kFirstSlots = 1024;
 constexpr std::uint32_t kNegative = std::uint32_t{1} << 31;
 constexpr std::uint32_t kZero = kNegative - 1;

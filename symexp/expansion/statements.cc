@@ -19,8 +19,9 @@ constexpr StreamWindow kWindow{4 * kLineBytes, 2 * kLineBytes};
 // The top bit of a reference's target: the use is negated.
 constexpr std::uint32_t kNegativeUse = std::uint32_t{1} << 31;
 // The most statements the names s1 to s999999999 can number, within the
-// ten characters of a name.
+// ten characters of a name; texts and references are counted in 32 bits.
 constexpr std::size_t kMostStatements = 999999999;
+constexpr std::uint64_t kMost32 = 0xFFFFFFFFu;
 
 std::string placeholder(std::uint32_t s) {
   std::string name(1, 's');
@@ -91,9 +92,9 @@ void Statements::read_text(std::uint64_t offset, std::size_t n, std::string& int
 // The stream's text without the character it began with (unless a merged
 // sign changed it into the text's own '-').
 std::uint32_t Statements::store(OutputStream& s, char before) {
-  if (records_.size() >= kMostStatements)
+  if (records_.size() >= kMostStatements || refs_.size() + s.anchors().size() > kMost32)
     throw platform::Fatal("\n            More than 999999999 statements!\n", 1);
-  Record r{stored_, 0, refs_.size()};
+  Record r{stored_, 0, static_cast<std::uint32_t>(refs_.size())};
   std::uint64_t skip = 0;
   bool first = true;
   s.copy_text([&](std::string_view piece) {
@@ -105,9 +106,11 @@ std::uint32_t Statements::store(OutputStream& s, char before) {
     first = false;
     append_text(piece);
   });
-  r.length = stored_ - r.offset;
+  if (stored_ - r.offset > kMost32)
+    throw platform::Fatal("\n            A statement of more than 4 GB!\n", 1);
+  r.length = static_cast<std::uint32_t>(stored_ - r.offset);
   for (const OutputStream::Anchor& a : s.anchors())
-    refs_.push_back({static_cast<std::uint64_t>(a.at) - skip, a.value});
+    refs_.push_back({static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.at) - skip), a.value});
   records_.push_back(r);
   return static_cast<std::uint32_t>(records_.size() - 1);
 }
@@ -202,7 +205,7 @@ class Statements::Writer {
       const Ref ref = s_.refs_[k];
       const std::uint32_t target = ref.target & ~kNegativeUse;
       copy(r.offset + at, r.offset + ref.at);
-      at = ref.at + placeholder_length(target);
+      at = std::uint64_t{ref.at} + placeholder_length(target);
       if (uses_[target] >= 2) {
         out_.append(placeholder(number_[target]));
       } else if ((ref.target & kNegativeUse) != 0) {

@@ -78,13 +78,13 @@ class Statements {
   };
   struct Record {
     std::uint64_t offset;
-    std::uint64_t length;
-    std::size_t first_ref;  // into refs_
+    std::uint32_t length;
+    std::uint32_t first_ref;  // into refs_
   };
   // A reference: where its placeholder stands in the user's text, and the
   // statement it names with the sign of the use in the top bit.
   struct Ref {
-    std::uint64_t at;
+    std::uint32_t at;
     std::uint32_t target;
   };
   struct Section {

@@ -26,13 +26,13 @@ std::uint64_t rotl(std::uint64_t x, int r) { return x << r | x >> (64 - r); }
 class Digest {
  public:
   void add(std::uint64_t w) {
-    const std::uint64_t m = fmix(w ^ 0xa4093822299f31d0ULL);
+    std::uint64_t m = (w ^ 0xa4093822299f31d0ULL) * 0xff51afd7ed558ccdULL;
+    m ^= m >> 32;
     a_ = (a_ ^ m) * 0x9e3779b97f4a7c15ULL;
     b_ = rotl((b_ + rotl(m, 23)) * 0xd6e8feb86659fd93ULL, 29);
   }
-  // A text as its length and its bytes, eight to a word.
+  // The bytes of a text, eight to a word (its length went in before).
   void add(std::string_view s) {
-    add(s.size());
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
       std::uint64_t w;
@@ -40,8 +40,10 @@ class Digest {
       add(w);
     }
     if (i < s.size()) {
+      // Byte by byte: a short copy through memory would stall the load.
       std::uint64_t w = 0;
-      std::memcpy(&w, s.data() + i, s.size() - i);
+      for (std::size_t j = i; j < s.size(); ++j)
+        w |= std::uint64_t{static_cast<unsigned char>(s[j])} << (8 * (j - i));
       add(w);
     }
   }
@@ -57,14 +59,20 @@ class Numbering {
  public:
   Numbering() { at_.fill(kUnseen); }
   std::uint64_t operator()(NodeChar x) {
-    if (at_[x] == kUnseen) at_[x] = static_cast<std::uint8_t>(count_++);
+    if (at_[x] == kUnseen) {
+      at_[x] = static_cast<std::uint8_t>(count_);
+      node_[count_++] = x;
+    }
     return at_[x];
   }
   std::uint8_t of(NodeChar x) const { return at_[x]; }
+  // The node numbered i.
+  NodeChar node(int i) const { return node_[i]; }
   int count() const { return count_; }
 
  private:
   std::array<std::uint8_t, 256> at_;
+  std::array<NodeChar, 256> node_;
   int count_ = 0;
 };
 
@@ -72,10 +80,7 @@ class Numbering {
 // column number: odd when it has an odd number of cycles of even length.
 bool odd_permutation(const Numbering& row, const Numbering& col) {
   std::array<std::uint8_t, 256> to_col{};
-  for (int x = 0; x < 256; ++x) {
-    const NodeChar n = static_cast<NodeChar>(x);
-    if (row.of(n) != kUnseen) to_col[row.of(n)] = col.of(n);
-  }
+  for (int i = 0; i < row.count(); ++i) to_col[i] = col.of(row.node(i));
   std::array<bool, 256> seen{};
   bool odd = false;
   for (int i = 0; i < row.count(); ++i) {
@@ -111,8 +116,10 @@ KeyedTable table_key(const Table& t, Context c, KeyForm form) {
       const std::uint64_t ca = col(e.col_a), cb = col(e.col_b);
       ends = ra | rb << 8 | ca << 16 | cb << 24;
     }
-    d.add(ends | std::uint64_t{static_cast<std::uint16_t>(e.weight)} << 32);
-    d.add(e.name.view());
+    const std::string_view name = e.name.view();
+    d.add(ends | std::uint64_t{static_cast<std::uint16_t>(e.weight)} << 32 |
+          std::uint64_t{static_cast<std::uint16_t>(name.size())} << 48);
+    d.add(name);
   }
   KeyedTable k;
   k.key = d.done();
