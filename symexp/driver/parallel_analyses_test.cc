@@ -85,10 +85,10 @@ Analysis analyze_on_big_stack(const Job& job) {
 TEST(ParallelAnalyses, ThreadsGiveTheBytesOfEachAlone) {
   const Job jobs[] = {
       // Every split at two to five nodes, all shortcuts on.
-      {"5\n5 0.3\n4\n4 0.3\n3\n3 0.3\n2\n2 0.4\n", grid(4), Shortcuts{}},
+      {"5\n5 0.3\n4\n4 0.3\n3\n3 0.3\n2\n2 0.4\n", grid(4), Shortcuts{}, sym::Mode{}},
       // The splits at two and three nodes, every shortcut off: the plain
       // searches and the stream without its window.
-      {"5\n0 0\n4\n0 0\n3\n3 0.3\n2\n2 0.4\n", ladder(30), Shortcuts::none()},
+      {"5\n0 0\n4\n0 0\n3\n3 0.3\n2\n2 0.4\n", ladder(30), Shortcuts::none(), sym::Mode{}},
       // The shared mode: its key table, statement streams and store.
       {"5\n0 0\n4\n0 0\n3\n0 0\n2\n0 0\n", grid(5), Shortcuts{}, shared()},
   };

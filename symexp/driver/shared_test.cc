@@ -164,16 +164,22 @@ std::string family_matrix(const std::string& family, int n) {
       for (int c = 0; c < n; ++c) {
         const int i = r * n + c + 1;
         entry(i, i);
-        if (c + 1 < n) entry(i, i + 1), entry(i + 1, i);
-        if (r + 1 < n) entry(i, i + n), entry(i + n, i);
+        if (c + 1 < n) {
+          entry(i, i + 1);
+          entry(i + 1, i);
+        }
+        if (r + 1 < n) {
+          entry(i, i + n);
+          entry(i + n, i);
+        }
       }
   } else {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j)
         if (family == "dense" || (j >= i - 1 && j <= i + 1)) entry(i, j);
   }
-  text += "b" + std::to_string(k++) + " 1 2\nb" + std::to_string(k++) + " " +
-          std::to_string(size) + " 3\n";
+  text += "b" + std::to_string(k) + " 1 2\n";
+  text += "b" + std::to_string(k + 1) + " " + std::to_string(size) + " 3\n";
   return text + ".d\n.x1 1\n.x" + std::to_string(size) + " " + std::to_string(size) + "\n.e\n";
 }
 
@@ -207,7 +213,9 @@ TEST(SharedMode, SameValuesAsTreeModeAndTheOracle) {
     const std::map<std::string, double> got = values_of(file);
     EXPECT_EQ(got, values_of(statements_of(tree.out))) << what << sh.out;
     // The oracle sums over every tree: on the smaller tables only.
-    if (c.matrix.size() < 400) EXPECT_EQ(got, oracle_values(c.matrix, file)) << what;
+    if (c.matrix.size() < 400) {
+      EXPECT_EQ(got, oracle_values(c.matrix, file)) << what;
+    }
     EXPECT_EQ(sh.console.substr(0, 4), "\ndet");
     shared += sh.shared.statements > 0;
   }
