@@ -48,8 +48,26 @@ def row_fields(row):
     }
 
 
-def write_csv(path, rows):
-    fields = [row_fields(r) for r in rows]
+def shared_fields(row):
+    s, e = row.symexp, row.expcalc
+    mbps = (f"{row.out_bytes / e.seconds / 1e6:.1f}"
+            if e.seconds and row.out_bytes is not None else "")
+    return {
+        "case": row.case.name, "elements": row.case.element_count(), "setup": row.setup,
+        "mode": row.mode, "symexp_s": fmt_s(s), "symexp_cpu_s": fmt_cpu(s),
+        "symexp_peak_MB": fmt_mb(s.peak_kb),
+        "out_bytes": row.out_bytes if row.out_bytes is not None else "",
+        "statements": row.statements if row.statements is not None else "",
+        "hits": row.hits if row.hits is not None else "",
+        "expcalc_s": fmt_s(e), "expcalc_MB_per_s": mbps,
+        "ginac_s": fmt_s(row.peer) if row.peer else "", "check": row.check,
+    }
+
+
+def write_csv(path, rows, fields_of=None):
+    fields = [(fields_of or row_fields)(r) for r in rows]
+    if not fields:
+        return
     with open(path, "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=list(fields[0].keys()))
         w.writeheader()
@@ -187,6 +205,100 @@ def targets_table(rows, scaling):
     return markdown_table(["target", "measured", "met"], lines)
 
 
+def shared_table(shared):
+    header = ["case", "elements", "setup", "mode", "symexp s", "cpu s", "peak MB", ".out bytes",
+              "statements", "sharing hits", "expcalc s", "expcalc MB/s", "GiNaC s", "check"]
+    lines = []
+    for r in shared:
+        f = shared_fields(r)
+        lines.append([f[k] for k in ("case", "elements", "setup", "mode", "symexp_s",
+                                     "symexp_cpu_s", "symexp_peak_MB", "out_bytes", "statements",
+                                     "hits", "expcalc_s", "expcalc_MB_per_s", "ginac_s", "check")])
+    return markdown_table(header, lines)
+
+
+def shared_row(shared, case, setup, mode):
+    return next((r for r in shared if r.case.name == case and r.setup == setup
+                 and r.mode == mode), None)
+
+
+def shown_run(r):
+    if r is None:
+        return "not run"
+    if r.symexp.seconds is None:
+        return r.symexp.note
+    text = f"{r.symexp.seconds:.3f} s, {r.out_bytes / 1e6:.3f} MB"
+    if r.statements is not None:
+        text += f", {r.statements} statements"
+    return text
+
+
+def shared_targets(shared, main_rows):
+    """The shared mode's targets, met or not, with the numbers."""
+    lines = []
+
+    def fast_small(case, setup, seconds, megabytes, label):
+        s = shared_row(shared, case, setup, "shared")
+        if s is None:
+            return
+        met = (s.symexp.seconds is not None and s.symexp.seconds < seconds and
+               (megabytes is None or s.out_bytes < megabytes * 1e6))
+        tree = shared_row(shared, case, setup, "tree")
+        lines.append([label, f"shared {shown_run(s)}; tree mode {shown_run(tree)}",
+                      "yes" if met else "no"])
+
+    fast_small("grid5+x", "off", 0.2, 1, "5x5 grid, det + one unknown: < 0.2 s, < 1 MB")
+    fast_small("grid6+x", "off", 1, 5, "6x6 grid: < 1 s, < 5 MB")
+    fast_small("grid7+x", "off", 10, None, "7x7 grid: < 10 s")
+    fast_small("ladder167", "off", 1, None, "ladder of 499 elements, splits off: < 1 s")
+    ladders = sorted((r.case.element_count(), r.out_bytes, r.case.name) for r in shared
+                     if r.case.family == "ladder" and r.mode == "shared" and r.out_bytes)
+    if len(ladders) >= 2:
+        per = [b / n for n, b, _ in ladders]
+        lines.append(["ladder, splits off: size linear in n",
+                      "; ".join(f"{name}: {b} bytes, {b / n:.1f} per element"
+                                for n, b, name in ladders),
+                      "yes" if max(per) <= 1.25 * min(per) else "no"])
+    s = shared_row(shared, "ua741", "off", "shared")
+    if s is not None:
+        met = (s.symexp.seconds is not None and s.symexp.seconds < 0.5 and s.out_bytes < 1e6
+               and s.statements is not None and s.statements <= 2500)
+        lines.append(["741 op-amp, splits off: < 0.5 s, < 1 MB, at most 2500 statements",
+                      f"shared {shown_run(s)}; tree mode {shown_run(shared_row(shared, 'ua741', 'off', 'tree'))}",
+                      "yes" if met else "no"])
+    s, t = shared_row(shared, "ua741", "own", "shared"), shared_row(shared, "ua741", "own", "tree")
+    if s is not None and t is not None and s.symexp.seconds is not None and t.symexp.seconds:
+        met = s.symexp.seconds <= t.symexp.seconds and 4 * s.out_bytes <= t.out_bytes
+        lines.append(["741 op-amp, its own setup.sym: no slower than tree mode, at most a "
+                      "quarter of its size",
+                      f"shared {shown_run(s)}; tree mode {shown_run(t)} (time x"
+                      f"{s.symexp.seconds / t.symexp.seconds:.2f}, size x"
+                      f"{s.out_bytes / t.out_bytes:.3f})", "yes" if met else "no"])
+    for setup in ("off", "large"):
+        s, t = shared_row(shared, "dense9", setup, "shared"), shared_row(shared, "dense9", setup, "tree")
+        if s is not None and t is not None and s.symexp.seconds is not None and t.symexp.seconds:
+            lines.append([f"dense 9x9 (setup {setup}): not slower than tree mode",
+                          f"shared {shown_run(s)}; tree mode {shown_run(t)}",
+                          "yes" if s.symexp.seconds <= t.symexp.seconds else "no"])
+    checked = [r for r in shared if r.values is not None]
+    bad = [f"{r.case.name}/{r.setup}/{r.mode}: {r.check}" for r in checked
+           if not r.check.startswith("ok")]
+    lines.append(["det and every unknown: shared = tree mode (1e-15) = exact solution (1e-9)",
+                  f"{len(checked) - len(bad)} of {len(checked)} runs agree" +
+                  (": " + "; ".join(bad) if bad else ""), "yes" if not bad else "no"])
+    rates = [(r.out_bytes / r.expcalc.seconds / 1e6, r) for r in shared
+             if r.mode == "shared" and r.expcalc.seconds and r.out_bytes]
+    big = [(x, r) for x, r in rates if r.out_bytes >= 1_000_000]
+    if rates:
+        shown = ", ".join(f"{r.case.name}/{r.setup} {x:.0f} MB/s ({r.out_bytes / 1e6:.2f} MB)"
+                          for x, r in sorted(rates, key=lambda p: p[1].out_bytes))
+        lines.append(["expcalc >= 100 MB/s on the shared files (whole processes; the "
+                      "start of a process, about 1 ms, dominates the small ones)", shown,
+                      ("yes" if all(x >= 100 for x, _ in big) else "no") +
+                      " (files of 1 MB and more)" if big else "no file of 1 MB"])
+    return markdown_table(["target", "measured", "met"], lines)
+
+
 def marginal(scaling, label):
     """Seconds per statement between this file and the previous one of its
     kind (the file of value lines alone for the first): the cost of the
@@ -217,7 +329,26 @@ def scaling_table(scaling):
                            "MB/s", "peak MB"], lines)
 
 
-def markdown(rows, scaling, params, machine):
+def write_markdown(path, text):
+    """Writes the results; the sections of an earlier file that this runner
+    does not write (those of other benchmarks, run by hand) are kept at the
+    end."""
+    ours = {line for line in text.splitlines() if line.startswith("## ")}
+    kept, keep = [], False
+    try:
+        with open(path) as f:
+            for line in f.read().splitlines():
+                if line.startswith("## "):
+                    keep = line not in ours
+                if keep:
+                    kept.append(line)
+    except FileNotFoundError:
+        pass
+    with open(path, "w") as f:
+        f.write(text + ("\n" + "\n".join(kept) + "\n" if kept else ""))
+
+
+def markdown(rows, scaling, shared, params, machine):
     model, cpus, commit, load_end, load_start, seconds = machine
     peer = "GiNaC (determinant_algo::laplace, then expand)" if params["peer"] else "none (GiNaC not installed)"
     parts = [
@@ -255,6 +386,20 @@ def markdown(rows, scaling, params, machine):
         "## All cases",
         "",
         main_table(rows),
+        "",
+        "## Shared subexpressions (`symexp --shared`)",
+        "",
+        "The shared mode beside tree mode on the cases of its targets: each grid with one "
+        "unknown (`+x`), the ladder of 499 elements and shorter ones, the 741 op-amp of "
+        "`examples/ua741` (made into a matrix file by cir2mat), with the splits off and with "
+        "its own setup.sym (`own`), and the dense 9 x 9. statements and sharing hits are "
+        "what symexp reports; GiNaC s is the peer's time on the same matrix. check: det and "
+        "every unknown that expcalc prints agree with the exact solution of the numeric "
+        "system (relative 1e-9) and, in the shared rows, with tree mode's (relative 1e-15).",
+        "",
+        shared_targets(shared, rows),
+        "",
+        shared_table(shared),
         "",
         "## expcalc on long result files",
         "",
