@@ -129,14 +129,7 @@ void Statements::close_section(std::string opening, std::string closing) {
 }
 
 void Statements::reference(OutputStream& out, std::uint32_t s, bool negative) {
-  if (negative) {
-    if (out.last() == '+')
-      out.replace_last('-');
-    else if (out.last() == '-')
-      out.replace_last('+');
-    else
-      out.append('-');
-  }
+  if (negative) print_minus(out);
   out.anchor(s | (negative ? kNegativeUse : 0));
   out.append(placeholder(s));
   out.kontrol();
