@@ -6,14 +6,19 @@
 // tree mode's text; and budgets far too small change no value.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "symexp/driver/analyzer.h"
 #include "symexp/driver/matrix_reader.h"
 #include "symexp/driver/result_file.h"
@@ -266,6 +271,28 @@ TEST(SharedMode, TinyBudgetsChangeNoValue) {
   const Analysis small = analyze(setup_files()[0], grid, Shortcuts{}, tiny);
   EXPECT_LT(small.shared.hits * 2, roomy.shared.hits);
   EXPECT_GT(small.out.size(), roomy.out.size());
+}
+
+// A store that cannot take the statement texts (a full disk) ends the run
+// with a message, not with a result that lacks them.
+TEST(SharedModeDeathTest, AFullTemporaryFileEndsTheRun) {
+  Mode to_file = shared_mode();
+  to_file.sharing.text_bytes = 0;  // every statement text to the file
+  const std::string grid = family_matrix("grid", 5);
+  auto run = [&] {
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 1 << 15;  // 32 KB a file
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+      analyze(setup_files()[0], grid, Shortcuts{}, to_file);
+    } catch (const platform::Fatal& f) {
+      std::fputs(f.message.c_str(), stderr);
+      std::exit(f.status);
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "Cannot write a temporary file!");
 }
 
 // A worked example: the 3 x 3 dense matrix shares the minors of its last

@@ -114,13 +114,14 @@ bool decompose(Table& t, int node_count, Expansion& x) {
   return false;
 }
 
-// Branches on the pivot: the trees that contain it, then those that avoid
-// it, joined by '+' when both are non-zero.
+// The element to branch on, by the rule in force (see Pivot).
 std::optional<std::size_t> choose_pivot(const Table& t, Pivot rule) {
   if (t.empty()) return std::nullopt;
   return rule == Pivot::kFirstElement ? std::optional<std::size_t>(0) : noideal(t);
 }
 
+// Branches on the pivot: the trees that contain it, then those that avoid
+// it, joined by '+' when both are non-zero.
 void pivot(Table& t, int node_count, Expansion& x) {
   const std::optional<std::size_t> chosen = choose_pivot(t, x.pivot);
   if (!chosen) {

@@ -39,6 +39,7 @@ struct Expansion {
   OutputStream& stream() const { return *out; }
 
   OutputStream* out;
+  // The split marks go here, whatever stream the text goes to.
   ConsoleSink& console;
   const SplitSettings splits;
   const Shortcuts use;

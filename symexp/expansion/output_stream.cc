@@ -231,7 +231,7 @@ void OutputStream::finish_expression() {
 }
 
 // The text of each written line is its characters up to the first blank.
-void OutputStream::copy_text(const std::function<void(std::string_view)>& to) {
+bool OutputStream::copy_text(const std::function<void(std::string_view)>& to) {
   const std::size_t width = static_cast<std::size_t>(width_);
   auto lines = [&](const char* p, std::size_t n) {
     for (std::size_t at = 0; at + width <= n; at += static_cast<std::size_t>(line_bytes_)) {
@@ -242,21 +242,21 @@ void OutputStream::copy_text(const std::function<void(std::string_view)>& to) {
   const long in_file = win_.base >= 0 ? win_.base : out_ ? std::ftell(out_) : 0;
   if (in_file > 0) {
     const long here = std::ftell(out_);
-    std::fseek(out_, 0, SEEK_SET);
+    if (std::fflush(out_) != 0 || std::fseek(out_, 0, SEEK_SET) != 0) return false;
     std::string block;
     for (long left = in_file; left > 0;) {
       const long lines_per_block = std::max(1L, 65536 / line_bytes_);
       const long n = std::min(left, lines_per_block * line_bytes_);
       block.resize(static_cast<std::size_t>(n));
-      const std::size_t got = std::fread(block.data(), 1, block.size(), out_);
-      lines(block.data(), got);
-      if (got < block.size()) break;
+      if (std::fread(block.data(), 1, block.size(), out_) != block.size()) return false;
+      lines(block.data(), block.size());
       left -= n;
     }
     std::fseek(out_, here, SEEK_SET);
   }
   if (win_.base >= 0) lines(win_.bytes.data(), win_.pos);
   to(tail_);
+  return true;
 }
 
 }  // namespace sym

@@ -107,8 +107,9 @@ class OutputStream {
 
   // Hands the text written since the stream started (every line without its
   // blanks and line end, then the tail) to `to`, in pieces and in order.
-  // For streams that write only expression text, no openings.
-  void copy_text(const std::function<void(std::string_view)>& to);
+  // For streams that write only expression text, no openings. False when
+  // the file did not give back all it holds.
+  bool copy_text(const std::function<void(std::string_view)>& to);
 
   // Ends an expression: the leading blank and " 0" of an empty first
   // expression, the last lines, then the rest of the tail as it stands;

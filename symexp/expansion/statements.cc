@@ -35,6 +35,10 @@ std::uint64_t placeholder_length(std::uint32_t s) {
   return n;
 }
 
+[[noreturn]] void temporary_failed(const char* doing) {
+  throw platform::Fatal("\n            Cannot " + std::string(doing) + " a temporary file!", 1);
+}
+
 }  // namespace
 
 Statements::Statements(std::size_t memory_bytes) : memory_budget_(memory_bytes) {}
@@ -45,7 +49,7 @@ Statements::~Statements() {
 
 std::FILE* Statements::temporary() {
   std::FILE* f = std::tmpfile();
-  if (!f) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+  if (!f) temporary_failed("create");
   files_.push_back(f);
   return f;
 }
@@ -70,7 +74,7 @@ void Statements::append_text(std::string_view text) {
     memory_ += text;
   } else {
     if (!spill_) spill_ = temporary();
-    std::fwrite(text.data(), 1, text.size(), spill_);
+    if (std::fwrite(text.data(), 1, text.size(), spill_) != text.size()) temporary_failed("write");
   }
   stored_ += text.size();
 }
@@ -85,8 +89,9 @@ void Statements::read_text(std::uint64_t offset, std::size_t n, std::string& int
   }
   if (n == 0) return;
   into.resize(into.size() + n);
-  std::fseek(spill_, static_cast<long>(offset - memory_.size()), SEEK_SET);
-  std::fread(into.data() + into.size() - n, 1, n, spill_);
+  if (std::fseek(spill_, static_cast<long>(offset - memory_.size()), SEEK_SET) != 0 ||
+      std::fread(into.data() + into.size() - n, 1, n, spill_) != n)
+    temporary_failed("read");
 }
 
 // The stream's text without the character it began with (unless a merged
@@ -97,7 +102,7 @@ std::uint32_t Statements::store(OutputStream& s, char before) {
   Record r{stored_, 0, static_cast<std::uint32_t>(refs_.size())};
   std::uint64_t skip = 0;
   bool first = true;
-  s.copy_text([&](std::string_view piece) {
+  const bool read = s.copy_text([&](std::string_view piece) {
     if (piece.empty()) return;
     if (first && before != '\0' && piece[0] == before) {
       skip = 1;
@@ -106,6 +111,8 @@ std::uint32_t Statements::store(OutputStream& s, char before) {
     first = false;
     append_text(piece);
   });
+  // The stream's own file: what it wrote there, and read back.
+  if (!read || (s.file() && std::ferror(s.file()))) temporary_failed("write");
   if (stored_ - r.offset > kMost32)
     throw platform::Fatal("\n            A statement of more than 4 GB!\n", 1);
   r.length = static_cast<std::uint32_t>(stored_ - r.offset);
@@ -244,7 +251,7 @@ class Statements::Writer {
 };
 
 void Statements::write(OutputStream& out) {
-  if (spill_) std::fflush(spill_);
+  if (spill_ && std::fflush(spill_) != 0) temporary_failed("write");
   Writer(*this, out).run();
 }
 
