@@ -233,7 +233,7 @@ def shown_run(r):
     return text
 
 
-def shared_targets(shared, main_rows):
+def shared_targets(shared, scaling):
     """The shared mode's targets, met or not, with the numbers."""
     lines = []
 
@@ -286,16 +286,25 @@ def shared_targets(shared, main_rows):
     lines.append(["det and every unknown: shared = tree mode (1e-15) = exact solution (1e-9)",
                   f"{len(checked) - len(bad)} of {len(checked)} runs agree" +
                   (": " + "; ".join(bad) if bad else ""), "yes" if not bad else "no"])
+    # The start of a process: expcalc on the file of value lines alone.
+    floor = next((m.seconds for label, _, _, m in scaling if label == "values only" and m.seconds),
+                 None)
     rates = [(r.out_bytes / r.expcalc.seconds / 1e6, r) for r in shared
              if r.mode == "shared" and r.expcalc.seconds and r.out_bytes]
-    big = [(x, r) for x, r in rates if r.out_bytes >= 1_000_000]
-    if rates:
-        shown = ", ".join(f"{r.case.name}/{r.setup} {x:.0f} MB/s ({r.out_bytes / 1e6:.2f} MB)"
+    if rates and floor is not None:
+        def net(r):
+            t = r.expcalc.seconds - floor
+            return r.out_bytes / t / 1e6 if t > 0 else float("inf")
+        big = [r for _, r in rates if r.out_bytes >= 1_000_000]
+        shown = ", ".join(f"{r.case.name}/{r.setup} {x:.0f} MB/s ({r.out_bytes / 1e6:.2f} MB; "
+                          f"{net(r):.0f} MB/s net)"
                           for x, r in sorted(rates, key=lambda p: p[1].out_bytes))
-        lines.append(["expcalc >= 100 MB/s on the shared files (whole processes; the "
-                      "start of a process, about 1 ms, dominates the small ones)", shown,
-                      ("yes" if all(x >= 100 for x, _ in big) else "no") +
-                      " (files of 1 MB and more)" if big else "no file of 1 MB"])
+        lines.append(["expcalc >= 100 MB/s on the shared files: whole processes, and net of "
+                      f"the start of one ({floor * 1000:.1f} ms, expcalc on 100 value lines), "
+                      "which is most of the time on the small files", shown,
+                      ("yes" if all(x >= 100 for x, r in rates if r in big) else "no") +
+                      " on the files of 1 MB and more; " +
+                      ("yes" if all(net(r) >= 100 for _, r in rates) else "no") + " net on all"])
     return markdown_table(["target", "measured", "met"], lines)
 
 
@@ -397,7 +406,7 @@ def markdown(rows, scaling, shared, params, machine):
         "every unknown that expcalc prints agree with the exact solution of the numeric "
         "system (relative 1e-9) and, in the shared rows, with tree mode's (relative 1e-15).",
         "",
-        shared_targets(shared, rows),
+        shared_targets(shared, scaling),
         "",
         shared_table(shared),
         "",
