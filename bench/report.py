@@ -233,7 +233,7 @@ def shown_run(r):
     return text
 
 
-def shared_targets(shared, scaling):
+def shared_targets(shared):
     """The shared mode's targets, met or not, with the numbers."""
     lines = []
 
@@ -286,25 +286,27 @@ def shared_targets(shared, scaling):
     lines.append(["det and every unknown: shared = tree mode (1e-15) = exact solution (1e-9)",
                   f"{len(checked) - len(bad)} of {len(checked)} runs agree" +
                   (": " + "; ".join(bad) if bad else ""), "yes" if not bad else "no"])
-    # The start of a process: expcalc on the file of value lines alone.
-    floor = next((m.seconds for label, _, _, m in scaling if label == "values only" and m.seconds),
-                 None)
-    rates = [(r.out_bytes / r.expcalc.seconds / 1e6, r) for r in shared
-             if r.mode == "shared" and r.expcalc.seconds and r.out_bytes]
-    if rates and floor is not None:
-        def net(r):
-            t = r.expcalc.seconds - floor
-            return r.out_bytes / t / 1e6 if t > 0 else float("inf")
-        big = [r for _, r in rates if r.out_bytes >= 1_000_000]
-        shown = ", ".join(f"{r.case.name}/{r.setup} {x:.0f} MB/s ({r.out_bytes / 1e6:.2f} MB; "
-                          f"{net(r):.0f} MB/s net)"
-                          for x, r in sorted(rates, key=lambda p: p[1].out_bytes))
-        lines.append(["expcalc >= 100 MB/s on the shared files: whole processes, and net of "
-                      f"the start of one ({floor * 1000:.1f} ms, expcalc on 100 value lines), "
-                      "which is most of the time on the small files", shown,
-                      ("yes" if all(x >= 100 for x, r in rates if r in big) else "no") +
-                      " on the files of 1 MB and more; " +
-                      ("yes" if all(net(r) >= 100 for _, r in rates) else "no") + " net on all"])
+    # Rates of the shortest of several runs, whole and net of the start of
+    # a process (expcalc on a file of one value line), on the files large
+    # enough for the difference to be measured.
+    timed = sorted((r for r in shared if r.mode == "shared" and r.expcalc_fastest and r.out_bytes
+                    and r.start_seconds is not None), key=lambda r: r.out_bytes)
+    large = [r for r in timed if r.out_bytes >= 500_000]
+    if large:
+        def rates(r):
+            whole = r.out_bytes / r.expcalc_fastest / 1e6
+            net = r.out_bytes / max(r.expcalc_fastest - r.start_seconds, 1e-9) / 1e6
+            return whole, net
+        shown = "; ".join(f"{r.case.name}/{r.setup} ({r.out_bytes / 1e6:.2f} MB): "
+                          f"{rates(r)[0]:.0f} MB/s, {rates(r)[1]:.0f} MB/s net" for r in large)
+        small = [r for r in timed if r.out_bytes < 500_000]
+        shown += (f" (start of a process {large[0].start_seconds * 1000:.1f} ms; the "
+                  f"{len(small)} smaller files take {min(r.expcalc_fastest for r in small) * 1000:.1f} "
+                  f"to {max(r.expcalc_fastest for r in small) * 1000:.1f} ms, mostly the start)"
+                  if small else "")
+        lines.append(["expcalc >= 100 MB/s on the shared files (the shortest of 9 runs, and net "
+                      "of the start of a process)", shown,
+                      "yes" if all(rates(r)[1] >= 100 for r in large) else "no"])
     return markdown_table(["target", "measured", "met"], lines)
 
 
@@ -338,23 +340,68 @@ def scaling_table(scaling):
                            "MB/s", "peak MB"], lines)
 
 
-def write_markdown(path, text):
-    """Writes the results; the sections of an earlier file that this runner
-    does not write (those of other benchmarks, run by hand) are kept at the
-    end."""
-    ours = {line for line in text.splitlines() if line.startswith("## ")}
-    kept, keep = [], False
+def sections(text):
+    """The text before its first "## " heading, and its sections."""
+    parts, head = [], []
+    for line in text.splitlines():
+        if line.startswith("## "):
+            parts.append((line, [line]))
+        elif parts:
+            parts[-1][1].append(line)
+        else:
+            head.append(line)
+    return head, parts
+
+
+def write_markdown(path, text, keep_head=False):
+    """Writes the results. The sections of an earlier file that this text
+    does not have (those of other benchmarks, run by hand) are kept after
+    the section they followed; with keep_head the earlier file's text
+    before its first section is kept too."""
     try:
         with open(path) as f:
-            for line in f.read().splitlines():
-                if line.startswith("## "):
-                    keep = line not in ours
-                if keep:
-                    kept.append(line)
+            old_head, old = sections(f.read())
     except FileNotFoundError:
-        pass
+        old_head, old = [], []
+    head, new = sections(text)
+    ours = {h for h, _ in new}
+    after = {}
+    before = None
+    for h, lines in old:
+        if h in ours:
+            before = h
+        else:
+            after.setdefault(before, []).append(lines)
+    out = list(old_head if keep_head and old_head else head)
+    for lines in after.get(None, []):
+        out += lines
+    for h, lines in new:
+        out += lines
+        for kept in after.get(h, []):
+            out += kept
     with open(path, "w") as f:
-        f.write(text + ("\n" + "\n".join(kept) + "\n" if kept else ""))
+        f.write("\n".join(out).rstrip("\n") + "\n")
+
+
+def shared_section(shared, run_note=""):
+    """The shared mode's section; run_note says when it ran apart from the
+    rest."""
+    return "\n".join([
+        "## Shared subexpressions (`symexp --shared`)",
+        "",
+        "The shared mode beside tree mode on the cases of its targets: each grid with one "
+        "unknown (`+x`), ladders up to 499 elements, the 741 op-amp of `examples/ua741` (made "
+        "into a matrix file by cir2mat, its values cut to 12 digits so that expcalc reads the "
+        "value lines), with the splits off and with its own setup.sym (`own`), and the dense "
+        "9 x 9. statements and sharing hits are what symexp reports; GiNaC s is the peer's "
+        "time on the same matrix. check: det and every unknown that expcalc prints agree with "
+        "the exact solution of the numeric system (relative 1e-9) and, in the shared rows, "
+        "with tree mode's (relative 1e-15)." + (" " + run_note if run_note else ""),
+        "",
+        shared_targets(shared),
+        "",
+        shared_table(shared),
+    ])
 
 
 def markdown(rows, scaling, shared, params, machine):
@@ -396,19 +443,7 @@ def markdown(rows, scaling, shared, params, machine):
         "",
         main_table(rows),
         "",
-        "## Shared subexpressions (`symexp --shared`)",
-        "",
-        "The shared mode beside tree mode on the cases of its targets: each grid with one "
-        "unknown (`+x`), the ladder of 499 elements and shorter ones, the 741 op-amp of "
-        "`examples/ua741` (made into a matrix file by cir2mat), with the splits off and with "
-        "its own setup.sym (`own`), and the dense 9 x 9. statements and sharing hits are "
-        "what symexp reports; GiNaC s is the peer's time on the same matrix. check: det and "
-        "every unknown that expcalc prints agree with the exact solution of the numeric "
-        "system (relative 1e-9) and, in the shared rows, with tree mode's (relative 1e-15).",
-        "",
-        shared_targets(shared, scaling),
-        "",
-        shared_table(shared),
+        shared_section(shared),
         "",
         "## expcalc on long result files",
         "",

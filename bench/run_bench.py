@@ -226,6 +226,8 @@ class SharedRow:
     hits: int = None
     values: dict = None       # name -> value expcalc printed
     check: str = ""
+    expcalc_fastest: float = None  # seconds, see fastest_seconds
+    start_seconds: float = None    # the same for a file of one value line
 
 
 def shared_cases(args):
@@ -294,7 +296,33 @@ def exact_solution(case):
     return solution
 
 
-def run_shared_case(args, case, setups, peer_of):
+def fastest_seconds(argv, cwd, typed, runs=9):
+    """The shortest wall time of several plain runs, without GNU time in
+    between: for the rates of expcalc, where the start of a process counts."""
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=cwd, input=typed, capture_output=True)
+        seconds = time.perf_counter() - start
+        best = seconds if best is None else min(best, seconds)
+    return best
+
+
+def expcalc_start(args):
+    """fastest_seconds of expcalc on a result file of one value line."""
+    d = os.path.join(args.work, "expcalc-start")
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    with open(os.path.join(d, "case.out"), "w", newline="") as fh:
+        fh.write("% start\r\n\r\na1=1;\r\n")
+    with open(os.path.join(d, "setup.cal"), "w") as fh:
+        fh.write(values_cal([]))
+    seconds = fastest_seconds([args.expcalc], d, b"case.out\n", runs=15)
+    shutil.rmtree(d, ignore_errors=True)
+    return seconds
+
+
+def run_shared_case(args, case, setups, peer_of, start=None):
     """Tree mode and the shared mode on one case, per setup."""
     rows = []
     text = case.mat_text()
@@ -322,6 +350,9 @@ def run_shared_case(args, case, setups, peer_of):
                 row.expcalc = em
                 if em.seconds is not None:
                     row.values = {k.decode(): float(v) for k, v in VALUE.findall(er.console)}
+                    if mode == "shared":
+                        row.expcalc_fastest = fastest_seconds([args.expcalc], d, b"case.out\n")
+                        row.start_seconds = start
             rows.append(row)
             shutil.rmtree(d, ignore_errors=True)
     check_shared(rows, exact_solution(case))
@@ -365,10 +396,11 @@ def run_shared(args, peer, skip, main_rows):
         return peers[key]
 
     rows = []
+    start = expcalc_start(args)
     for case, setups in shared_cases(args):
         if args.only and not re.search(args.only, case.name):
             continue
-        for r in run_shared_case(args, case, setups, peer_of):
+        for r in run_shared_case(args, case, setups, peer_of, start):
             f = report.shared_fields(r)
             print(f"{f['case']:>12} {f['setup']:>5} {f['mode']:>6}  symexp {f['symexp_s']:>10}  "
                   f"out {f['out_bytes']:>10}  statements {f['statements']:>6}  {f['check']}",
@@ -435,6 +467,8 @@ def parse_args(argv):
     p.add_argument("--setups", default=",".join(families.SETUPS))
     p.add_argument("--no-peer", action="store_true")
     p.add_argument("--no-shared", action="store_true", help="leave out the shared mode's rows")
+    p.add_argument("--shared-only", action="store_true",
+                   help="run the shared mode's rows alone and write only their section")
     p.add_argument("--markdown", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     p.add_argument("--csv", default=os.path.join(ROOT, "bench", "results.csv"))
     p.add_argument("--smoke", action="store_true",
@@ -452,12 +486,32 @@ def parse_args(argv):
     return args
 
 
+def shared_only(args, peer, started):
+    """The shared rows alone, their section written into the results (the
+    rest as it was); GiNaC runs on their matrices."""
+    load = os.getloadavg()[0]
+    shared = run_shared(args, peer, {}, [])
+    report.write_csv(args.csv[:-len(".csv")] + "-shared.csv", shared, report.shared_fields)
+    model, cpus, commit, load_end = machine_notes()
+    note = (f"These rows ran apart from the others (`run_bench.py --shared-only`): commit "
+            f"{commit}, load average {load:.1f} at the start and {load_end:.1f} at the end, "
+            f"{(time.time() - started) / 60:.1f} minutes.")
+    report.write_markdown(args.markdown, report.shared_section(shared, note), keep_head=True)
+    bad = [r for r in shared if r.check not in ("ok", "ok (tree)", "") or
+           (r.symexp.seconds is None and not r.symexp.note.startswith(">"))]
+    for r in bad:
+        print("FAILED:", (r.case.name, r.setup, r.mode, r.symexp.note, r.check))
+    return 1 if bad else 0
+
+
 def main(argv):
     args = parse_args(argv)
     os.makedirs(args.work, exist_ok=True)
     started = time.time()
     load = os.getloadavg()[0]
     peer = None if args.no_peer else build_peer(args.build)
+    if args.shared_only:
+        return shared_only(args, peer, started)
     cases = full_cases()
     if args.only:
         cases = [c for c in cases if re.search(args.only, c.name)]
