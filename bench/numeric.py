@@ -34,6 +34,32 @@ def parse_mat(text):
     return entries, ideal
 
 
+def parse_system(text):
+    """The right-hand-side entries of a matrix file as (row, value) and its
+    unknowns as (name, column), name as the result file has it ("x" and
+    the name token)."""
+    rhs, unknowns = [], []
+    for line in text.splitlines()[1:]:
+        line = line.rstrip("\r")
+        if line[:2].lower() == ".e":
+            break
+        if line[:2].lower() == ".x":
+            tokens = line[2:].split()
+            unknowns.append(("x" + tokens[0], int(tokens[1])))
+        elif line[:1].lower() == "b" and line[1:2] not in (" ", "\t"):
+            tokens = line[1:].split()
+            rhs.append((int(tokens[1]), Fraction(tokens[2])))
+    return rhs, unknowns
+
+
+def numerator(entries, rhs, column):
+    """Cramer's numerator of the unknown in `column`: the determinant with
+    that column replaced by the right-hand side."""
+    replaced = [(r, c, v) for r, c, v in entries if c != column]
+    replaced += [(r, column, v) for r, v in rhs]
+    return determinant(replaced)
+
+
 def determinant(entries):
     """Exact determinant of the matrix given as (row, col, value) with rows
     and columns from 1 (row or column 0 is the datum and is left out), by

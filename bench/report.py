@@ -48,8 +48,26 @@ def row_fields(row):
     }
 
 
-def write_csv(path, rows):
-    fields = [row_fields(r) for r in rows]
+def shared_fields(row):
+    s, e = row.symexp, row.expcalc
+    mbps = (f"{row.out_bytes / e.seconds / 1e6:.1f}"
+            if e.seconds and row.out_bytes is not None else "")
+    return {
+        "case": row.case.name, "elements": row.case.element_count(), "setup": row.setup,
+        "mode": row.mode, "symexp_s": fmt_s(s), "symexp_cpu_s": fmt_cpu(s),
+        "symexp_peak_MB": fmt_mb(s.peak_kb),
+        "out_bytes": row.out_bytes if row.out_bytes is not None else "",
+        "statements": row.statements if row.statements is not None else "",
+        "hits": row.hits if row.hits is not None else "",
+        "expcalc_s": fmt_s(e), "expcalc_MB_per_s": mbps,
+        "ginac_s": fmt_s(row.peer) if row.peer else "", "check": row.check,
+    }
+
+
+def write_csv(path, rows, fields_of=None):
+    fields = [(fields_of or row_fields)(r) for r in rows]
+    if not fields:
+        return
     with open(path, "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=list(fields[0].keys()))
         w.writeheader()
@@ -187,6 +205,111 @@ def targets_table(rows, scaling):
     return markdown_table(["target", "measured", "met"], lines)
 
 
+def shared_table(shared):
+    header = ["case", "elements", "setup", "mode", "symexp s", "cpu s", "peak MB", ".out bytes",
+              "statements", "sharing hits", "expcalc s", "expcalc MB/s", "GiNaC s", "check"]
+    lines = []
+    for r in shared:
+        f = shared_fields(r)
+        lines.append([f[k] for k in ("case", "elements", "setup", "mode", "symexp_s",
+                                     "symexp_cpu_s", "symexp_peak_MB", "out_bytes", "statements",
+                                     "hits", "expcalc_s", "expcalc_MB_per_s", "ginac_s", "check")])
+    return markdown_table(header, lines)
+
+
+def shared_row(shared, case, setup, mode):
+    return next((r for r in shared if r.case.name == case and r.setup == setup
+                 and r.mode == mode), None)
+
+
+def shown_run(r):
+    if r is None:
+        return "not run"
+    if r.symexp.seconds is None:
+        return r.symexp.note
+    text = f"{r.symexp.seconds:.3f} s, {r.out_bytes / 1e6:.3f} MB"
+    if r.statements is not None:
+        text += f", {r.statements} statements"
+    return text
+
+
+def shared_targets(shared):
+    """The shared mode's targets, met or not, with the numbers."""
+    lines = []
+
+    def fast_small(case, setup, seconds, megabytes, label):
+        s = shared_row(shared, case, setup, "shared")
+        if s is None:
+            return
+        met = (s.symexp.seconds is not None and s.symexp.seconds < seconds and
+               (megabytes is None or s.out_bytes < megabytes * 1e6))
+        tree = shared_row(shared, case, setup, "tree")
+        lines.append([label, f"shared {shown_run(s)}; tree mode {shown_run(tree)}",
+                      "yes" if met else "no"])
+
+    fast_small("grid5+x", "off", 0.2, 1, "5x5 grid, det + one unknown: < 0.2 s, < 1 MB")
+    fast_small("grid6+x", "off", 1, 5, "6x6 grid: < 1 s, < 5 MB")
+    fast_small("grid7+x", "off", 10, None, "7x7 grid: < 10 s")
+    fast_small("ladder167", "off", 1, None, "ladder of 499 elements, splits off: < 1 s")
+    ladders = sorted((r.case.element_count(), r.out_bytes, r.case.name) for r in shared
+                     if r.case.family == "ladder" and r.mode == "shared" and r.out_bytes)
+    if len(ladders) >= 2:
+        per = [b / n for n, b, _ in ladders]
+        lines.append(["ladder, splits off: size linear in n",
+                      "; ".join(f"{name}: {b} bytes, {b / n:.1f} per element"
+                                for n, b, name in ladders),
+                      "yes" if max(per) <= 1.25 * min(per) else "no"])
+    s = shared_row(shared, "ua741", "off", "shared")
+    if s is not None:
+        met = (s.symexp.seconds is not None and s.symexp.seconds < 0.5 and s.out_bytes < 1e6
+               and s.statements is not None and s.statements <= 2500)
+        lines.append(["741 op-amp, splits off: < 0.5 s, < 1 MB, at most 2500 statements",
+                      f"shared {shown_run(s)}; tree mode {shown_run(shared_row(shared, 'ua741', 'off', 'tree'))}",
+                      "yes" if met else "no"])
+    s, t = shared_row(shared, "ua741", "own", "shared"), shared_row(shared, "ua741", "own", "tree")
+    if s is not None and t is not None and s.symexp.seconds is not None and t.symexp.seconds:
+        met = s.symexp.seconds <= t.symexp.seconds and 4 * s.out_bytes <= t.out_bytes
+        lines.append(["741 op-amp, its own setup.sym: no slower than tree mode, at most a "
+                      "quarter of its size",
+                      f"shared {shown_run(s)}; tree mode {shown_run(t)} (time x"
+                      f"{s.symexp.seconds / t.symexp.seconds:.2f}, size x"
+                      f"{s.out_bytes / t.out_bytes:.3f})", "yes" if met else "no"])
+    for setup in ("off", "large"):
+        s, t = shared_row(shared, "dense9", setup, "shared"), shared_row(shared, "dense9", setup, "tree")
+        if s is not None and t is not None and s.symexp.seconds is not None and t.symexp.seconds:
+            lines.append([f"dense 9x9 (setup {setup}): not slower than tree mode",
+                          f"shared {shown_run(s)}; tree mode {shown_run(t)}",
+                          "yes" if s.symexp.seconds <= t.symexp.seconds else "no"])
+    checked = [r for r in shared if r.values is not None]
+    bad = [f"{r.case.name}/{r.setup}/{r.mode}: {r.check}" for r in checked
+           if not r.check.startswith("ok")]
+    lines.append(["det and every unknown: shared = tree mode (1e-15) = exact solution (1e-9)",
+                  f"{len(checked) - len(bad)} of {len(checked)} runs agree" +
+                  (": " + "; ".join(bad) if bad else ""), "yes" if not bad else "no"])
+    # Rates of the shortest of several runs, whole and net of the start of
+    # a process (expcalc on a file of one value line), on the files large
+    # enough for the difference to be measured.
+    timed = sorted((r for r in shared if r.mode == "shared" and r.expcalc_fastest and r.out_bytes
+                    and r.start_seconds is not None), key=lambda r: r.out_bytes)
+    large = [r for r in timed if r.out_bytes >= 500_000]
+    if large:
+        def rates(r):
+            whole = r.out_bytes / r.expcalc_fastest / 1e6
+            net = r.out_bytes / max(r.expcalc_fastest - r.start_seconds, 1e-9) / 1e6
+            return whole, net
+        shown = "; ".join(f"{r.case.name}/{r.setup} ({r.out_bytes / 1e6:.2f} MB): "
+                          f"{rates(r)[0]:.0f} MB/s, {rates(r)[1]:.0f} MB/s net" for r in large)
+        small = [r for r in timed if r.out_bytes < 500_000]
+        shown += (f" (start of a process {large[0].start_seconds * 1000:.1f} ms; the "
+                  f"{len(small)} smaller files take {min(r.expcalc_fastest for r in small) * 1000:.1f} "
+                  f"to {max(r.expcalc_fastest for r in small) * 1000:.1f} ms, mostly the start)"
+                  if small else "")
+        lines.append(["expcalc >= 100 MB/s on the shared files (the shortest of 9 runs, and net "
+                      "of the start of a process)", shown,
+                      "yes" if all(rates(r)[1] >= 100 for r in large) else "no"])
+    return markdown_table(["target", "measured", "met"], lines)
+
+
 def marginal(scaling, label):
     """Seconds per statement between this file and the previous one of its
     kind (the file of value lines alone for the first): the cost of the
@@ -217,7 +340,71 @@ def scaling_table(scaling):
                            "MB/s", "peak MB"], lines)
 
 
-def markdown(rows, scaling, params, machine):
+def sections(text):
+    """The text before its first "## " heading, and its sections."""
+    parts, head = [], []
+    for line in text.splitlines():
+        if line.startswith("## "):
+            parts.append((line, [line]))
+        elif parts:
+            parts[-1][1].append(line)
+        else:
+            head.append(line)
+    return head, parts
+
+
+def write_markdown(path, text, keep_head=False):
+    """Writes the results. The sections of an earlier file that this text
+    does not have (those of other benchmarks, run by hand) are kept after
+    the section they followed; with keep_head the earlier file's text
+    before its first section is kept too."""
+    try:
+        with open(path) as f:
+            old_head, old = sections(f.read())
+    except FileNotFoundError:
+        old_head, old = [], []
+    head, new = sections(text)
+    ours = {h for h, _ in new}
+    after = {}
+    before = None
+    for h, lines in old:
+        if h in ours:
+            before = h
+        else:
+            after.setdefault(before, []).append(lines)
+    out = list(old_head if keep_head and old_head else head)
+    for lines in after.get(None, []):
+        out += lines
+    for h, lines in new:
+        out += lines
+        for kept in after.get(h, []):
+            out += kept
+    with open(path, "w") as f:
+        f.write("\n".join(out).rstrip("\n") + "\n")
+
+
+def shared_section(shared, run_note=""):
+    """The shared mode's section; run_note says when it ran apart from the
+    rest."""
+    return "\n".join([
+        "## Shared subexpressions (`symexp --shared`)",
+        "",
+        "The shared mode beside tree mode on the cases of its targets: each grid with one "
+        "unknown (`+x`), ladders up to 499 elements, the 741 op-amp of `examples/ua741` (made "
+        "into a matrix file by cir2mat, its values cut to 12 digits so that expcalc reads the "
+        "value lines), with the splits off and with its own setup.sym (`own`), and the dense "
+        "9 x 9. statements and sharing hits are what symexp reports; GiNaC s is the peer's "
+        "time on the same matrix. check: det and every unknown that expcalc prints agree with "
+        "the exact solution of the numeric system (relative 1e-9) and, in the shared rows, "
+        "with tree mode's (relative 1e-15)." + (" " + run_note if run_note else ""),
+        "",
+        shared_targets(shared),
+        "",
+        shared_table(shared),
+    ])
+
+
+def markdown(rows, scaling, shared, params, machine):
     model, cpus, commit, load_end, load_start, seconds = machine
     peer = "GiNaC (determinant_algo::laplace, then expand)" if params["peer"] else "none (GiNaC not installed)"
     parts = [
@@ -255,6 +442,8 @@ def markdown(rows, scaling, params, machine):
         "## All cases",
         "",
         main_table(rows),
+        "",
+        shared_section(shared),
         "",
         "## expcalc on long result files",
         "",

@@ -11,6 +11,12 @@ exceeds the time limit is killed and reported as "> limit"; within one
 family and setup the larger sizes are then not run at all. The peer runs
 once per case. Every determinant that expcalc prints is checked against the
 exact determinant of the numeric matrix.
+
+Then the shared mode (symexp --shared) runs beside tree mode on the cases of
+its targets: grids with one unknown, the ladder of 499 elements, the 741
+op-amp (made from its netlist by cir2mat) and the dense 9 x 9; expcalc's
+values of det and of every unknown are checked against tree mode's and
+against the exact solution of the numeric system.
 """
 
 import argparse
@@ -197,6 +203,212 @@ def full_cases():
     return cases
 
 
+# expcalc prints det and the unknowns with all their digits.
+def values_cal(unknowns):
+    names = ",".join(["det"] + [name for name, _ in unknowns])
+    return f"[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\n{names};\n"
+
+
+VALUE = re.compile(rb"\n([^=\s]+)= *([-+0-9.eE]+)")
+STATEMENTS = re.compile(rb"Statements written: (\d+); sharing hits: (\d+)")
+
+
+@dataclass
+class SharedRow:
+    case: families.Case
+    setup: str
+    mode: str                 # "tree" or "shared"
+    symexp: Measure
+    expcalc: Measure
+    peer: Measure = None
+    out_bytes: int = None
+    statements: int = None
+    hits: int = None
+    values: dict = None       # name -> value expcalc printed
+    check: str = ""
+    expcalc_fastest: float = None  # seconds, see fastest_seconds
+    start_seconds: float = None    # the same for a file of one value line
+
+
+def shared_cases(args):
+    """The cases of the shared mode's targets, each with its setups."""
+    f = families
+    ua741 = os.path.join(ROOT, "examples", "ua741")
+    cases = []
+    for k, setups in ((5, ["off", "large"]), (6, ["off", "large"]), (7, ["off"])):
+        c = f.with_system(f.grid(k), 1)
+        c.name += "+x"
+        cases.append((c, setups))
+    cases += [(f.ladder(n), ["off"]) for n in (40, 80, 167)]
+    cases.append((circuit_case(args, os.path.join(ua741, "ua741.cir")), ["off", "own"]))
+    cases.append((f.dense(9), ["off", "large"]))
+    return cases
+
+
+def short_values(text):
+    """The matrix file with its values to 12 significant digits. cir2mat
+    writes up to 17, and symexp's value lines keep them all: tokens of 21
+    and 22 characters, longer than the 20 that expcalc reads."""
+    title, *rest = text.splitlines()
+    lines = [title]
+    for line in rest:
+        tokens = line.split()
+        if line[:1].lower() in ("a", "b") and len(tokens) >= 3:
+            line = " ".join(tokens[:-1] + [f"{float(tokens[-1]):.12g}"])
+        lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+def circuit_case(args, netlist):
+    """The matrix file that cir2mat writes for a netlist, as a case, its
+    values shortened (short_values)."""
+    d = os.path.join(args.work, "cir2mat")
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    shutil.copy(netlist, d)
+    name = os.path.basename(netlist)
+    subprocess.run([args.cir2mat, name], cwd=d, check=True, capture_output=True)
+    with open(os.path.join(d, name[:-4] + ".mat"), encoding="latin-1") as fh:
+        text = short_values(fh.read())
+    shutil.rmtree(d, ignore_errors=True)
+    return families.Case(name[:-4], "example", 0, 0, text=text)
+
+
+def own_setup(case):
+    """The setup.sym beside an example's netlist."""
+    path = os.path.join(ROOT, "examples", case.name, "setup.sym")
+    with open(path) as fh:
+        return fh.read()
+
+
+def exact_solution(case):
+    """det and every unknown of the numeric system, exactly; None with
+    ideal entries."""
+    text = case.mat_text()
+    entries, ideal = numeric.parse_mat(text)
+    if ideal:
+        return None
+    rhs, unknowns = numeric.parse_system(text)
+    det = numeric.determinant(entries)
+    solution = {"det": det}
+    for name, column in unknowns:
+        solution[name] = numeric.numerator(entries, rhs, column) / det if det else None
+    return solution
+
+
+def fastest_seconds(argv, cwd, typed, runs=9):
+    """The shortest wall time of several plain runs, without GNU time in
+    between: for the rates of expcalc, where the start of a process counts."""
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=cwd, input=typed, capture_output=True)
+        seconds = time.perf_counter() - start
+        best = seconds if best is None else min(best, seconds)
+    return best
+
+
+def expcalc_start(args):
+    """fastest_seconds of expcalc on a result file of one value line."""
+    d = os.path.join(args.work, "expcalc-start")
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    with open(os.path.join(d, "case.out"), "w", newline="") as fh:
+        fh.write("% start\r\n\r\na1=1;\r\n")
+    with open(os.path.join(d, "setup.cal"), "w") as fh:
+        fh.write(values_cal([]))
+    seconds = fastest_seconds([args.expcalc], d, b"case.out\n", runs=15)
+    shutil.rmtree(d, ignore_errors=True)
+    return seconds
+
+
+def run_shared_case(args, case, setups, peer_of, start=None):
+    """Tree mode and the shared mode on one case, per setup."""
+    rows = []
+    text = case.mat_text()
+    _, unknowns = numeric.parse_system(text)
+    for setup in setups:
+        for mode in ("tree", "shared"):
+            d = os.path.join(args.work, f"{case.name}-{setup}-{mode}")
+            prepare(d, case, setup if setup != "own" else "off")
+            if setup == "own":
+                with open(os.path.join(d, "setup.sym"), "w") as fh:
+                    fh.write(own_setup(case))
+            with open(os.path.join(d, "setup.cal"), "w") as fh:
+                fh.write(values_cal(unknowns))
+            argv = [args.symexp] + (["--shared"] if mode == "shared" else [])
+            sm, last = measure(argv, d, b"case.mat\n", args.limit, args.repeats)
+            row = SharedRow(case, setup, mode, sm, Measure(note="-"), peer_of(case))
+            if sm.seconds is not None:
+                m = LENGTH.search(last.console)
+                sm.characters = int(m.group(1)) if m else None
+                m = STATEMENTS.search(last.console)
+                if m:
+                    row.statements, row.hits = int(m.group(1)), int(m.group(2))
+                row.out_bytes = os.path.getsize(os.path.join(d, "case.out"))
+                em, er = measure([args.expcalc], d, b"case.out\n", args.limit, args.repeats)
+                row.expcalc = em
+                if em.seconds is not None:
+                    row.values = {k.decode(): float(v) for k, v in VALUE.findall(er.console)}
+                    if mode == "shared":
+                        row.expcalc_fastest = fastest_seconds([args.expcalc], d, b"case.out\n")
+                        row.start_seconds = start
+            rows.append(row)
+            shutil.rmtree(d, ignore_errors=True)
+    check_shared(rows, exact_solution(case))
+    return rows
+
+
+def check_shared(rows, exact):
+    """Each row's values against the exact solution (relative 1e-9), and the
+    shared mode's against tree mode's of the same setup (1e-15)."""
+    tree = {r.setup: r for r in rows if r.mode == "tree"}
+    for r in rows:
+        if r.values is None:
+            r.check = "no value" if r.symexp.seconds is not None else ""
+            continue
+        problems = []
+        if exact is not None:
+            for name, want in exact.items():
+                got = r.values.get(name)
+                if want is not None and (got is None or not numeric.close(got, float(want))):
+                    problems.append(f"{name} != exact")
+        t = tree.get(r.setup)
+        if r.mode == "shared" and t is not None and t.values is not None:
+            for name, want in t.values.items():
+                if not numeric.close(r.values.get(name, float("nan")), want, 1e-15):
+                    problems.append(f"{name} != tree")
+        r.check = ", ".join(problems) or ("ok" if exact is not None else "ok (tree)")
+
+
+def run_shared(args, peer, skip, main_rows):
+    """The shared-mode rows; GiNaC's time comes from the main rows where
+    they ran the same matrix, and is measured here otherwise."""
+    peers = {r.case.mat_text(): r.peer for r in main_rows if r.peer is not None}
+
+    def peer_of(case):
+        bare = families.Case(case.name, case.family, case.size, case.n, case.title,
+                             case.entries, case.ideals, text=case.text)
+        key = bare.mat_text()
+        if key not in peers:
+            peers[key] = (Measure(note="no GiNaC") if not peer
+                          else run_peer(args, bare, peer, skip, args.work))
+        return peers[key]
+
+    rows = []
+    start = expcalc_start(args)
+    for case, setups in shared_cases(args):
+        if args.only and not re.search(args.only, case.name):
+            continue
+        for r in run_shared_case(args, case, setups, peer_of, start):
+            f = report.shared_fields(r)
+            print(f"{f['case']:>12} {f['setup']:>5} {f['mode']:>6}  symexp {f['symexp_s']:>10}  "
+                  f"out {f['out_bytes']:>10}  statements {f['statements']:>6}  {f['check']}",
+                  flush=True)
+            rows.append(r)
+    return rows
+
+
 def run_expcalc_files(args, work, sizes):
     """expcalc on the written result files of long_out: time, rate and time
     per definition."""
@@ -243,6 +455,7 @@ def parse_args(argv):
     p.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     p.add_argument("--symexp")
     p.add_argument("--expcalc")
+    p.add_argument("--cir2mat")
     p.add_argument("--work", help="scratch directory (default BUILD/bench-work)")
     p.add_argument("--limit", type=float, default=10, help="seconds per run of symexp or expcalc")
     p.add_argument("--peer-limit", type=float, default=20, help="seconds per GiNaC run")
@@ -253,6 +466,9 @@ def parse_args(argv):
     p.add_argument("--only", help="regular expression: run only the cases it finds")
     p.add_argument("--setups", default=",".join(families.SETUPS))
     p.add_argument("--no-peer", action="store_true")
+    p.add_argument("--no-shared", action="store_true", help="leave out the shared mode's rows")
+    p.add_argument("--shared-only", action="store_true",
+                   help="run the shared mode's rows alone and write only their section")
     p.add_argument("--markdown", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     p.add_argument("--csv", default=os.path.join(ROOT, "bench", "results.csv"))
     p.add_argument("--smoke", action="store_true",
@@ -260,6 +476,7 @@ def parse_args(argv):
     args = p.parse_args(argv)
     args.symexp = args.symexp or os.path.join(args.build, "symexp", "symexp")
     args.expcalc = args.expcalc or os.path.join(args.build, "expcalc", "expcalc")
+    args.cir2mat = args.cir2mat or os.path.join(args.build, "cir2mat", "cir2mat")
     args.work = os.path.abspath(args.work or os.path.join(args.build, "bench-work"))
     if args.smoke:
         args.limit, args.repeats, args.no_peer = 10, 1, True
@@ -269,12 +486,32 @@ def parse_args(argv):
     return args
 
 
+def shared_only(args, peer, started):
+    """The shared rows alone, their section written into the results (the
+    rest as it was); GiNaC runs on their matrices."""
+    load = os.getloadavg()[0]
+    shared = run_shared(args, peer, {}, [])
+    report.write_csv(args.csv[:-len(".csv")] + "-shared.csv", shared, report.shared_fields)
+    model, cpus, commit, load_end = machine_notes()
+    note = (f"These rows ran apart from the others (`run_bench.py --shared-only`): commit "
+            f"{commit}, load average {load:.1f} at the start and {load_end:.1f} at the end, "
+            f"{(time.time() - started) / 60:.1f} minutes.")
+    report.write_markdown(args.markdown, report.shared_section(shared, note), keep_head=True)
+    bad = [r for r in shared if r.check not in ("ok", "ok (tree)", "") or
+           (r.symexp.seconds is None and not r.symexp.note.startswith(">"))]
+    for r in bad:
+        print("FAILED:", (r.case.name, r.setup, r.mode, r.symexp.note, r.check))
+    return 1 if bad else 0
+
+
 def main(argv):
     args = parse_args(argv)
     os.makedirs(args.work, exist_ok=True)
     started = time.time()
     load = os.getloadavg()[0]
     peer = None if args.no_peer else build_peer(args.build)
+    if args.shared_only:
+        return shared_only(args, peer, started)
     cases = full_cases()
     if args.only:
         cases = [c for c in cases if re.search(args.only, c.name)]
@@ -288,16 +525,24 @@ def main(argv):
                   f"expcalc {f['expcalc_s']:>8}  GiNaC {f['ginac_s']:>10}  "
                   f"ratio {f['ginac_over_symexp']:>7}  {f['check']}", flush=True)
         rows += case_rows
+    shared = [] if args.no_shared or args.smoke else run_shared(args, peer, skip, rows)
+    if args.smoke:
+        smoke = families.with_system(families.ladder(5), 1)
+        shared = run_shared_case(args, smoke, ["two"], lambda case: Measure(note="no GiNaC"))
     sizes = [200, 400] if args.smoke else [2000, 8000, 32000]
     scaling = run_expcalc_files(args, args.work, sizes)
     report.write_csv(args.csv, rows)
+    report.write_csv(args.csv[:-len(".csv")] + "-shared.csv", shared, report.shared_fields)
     params = dict(limit=args.limit, peer_limit=args.peer_limit,
                   peer_long_limit=args.peer_long_limit, repeats=args.repeats,
                   peer=bool(peer), floor_kb=timing.memory_floor_kb(os.path.join(args.work, "floor")))
-    with open(args.markdown, "w") as f:
-        f.write(report.markdown(rows, scaling, params, machine_notes() + (load, time.time() - started)))
+    report.write_markdown(args.markdown,
+                          report.markdown(rows, scaling, shared, params,
+                                          machine_notes() + (load, time.time() - started)))
     bad = [r for r in rows if r.check not in ("ok", "-", "") or
            (r.symexp.seconds is None and not r.symexp.note.startswith(">"))]
+    bad += [r for r in shared if r.check not in ("ok", "ok (tree)", "") or
+            (r.symexp.seconds is None and not r.symexp.note.startswith(">"))]
     bad += [s for s in scaling if s[3].seconds is None]
     for r in bad:
         print("FAILED:", r if isinstance(r, tuple) else (r.case.name, r.setup, r.symexp.note, r.check))

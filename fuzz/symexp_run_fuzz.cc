@@ -1,6 +1,8 @@
-// Fuzz target: a whole symexp analysis of arbitrary bytes. The input is a
-// setup.sym text, a NUL byte, and a matrix file; without a NUL byte all of
-// it is the matrix file under a setup.sym with every split on.
+// Fuzz target: a whole symexp analysis of arbitrary bytes, in tree mode and
+// in the shared mode (with budgets small enough that its key table forgets
+// and its statements go to their file). The input is a setup.sym text, a
+// NUL byte, and a matrix file; without a NUL byte all of it is the matrix
+// file under a setup.sym with every split on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::run_with_stack(std::size_t{256} << 20, [&] {
     try {
       sym::analyze_text(setup, mat);
+      sym::Mode shared;
+      shared.shared = true;
+      shared.sharing.key_bytes = 64 * 24;
+      shared.sharing.text_bytes = 256;
+      sym::analyze(setup, mat, sym::Shortcuts{}, shared);
     } catch (const platform::Fatal&) {
     }
     return 0;

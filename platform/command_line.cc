@@ -17,7 +17,19 @@ constexpr std::string_view kOptionsAndStatuses =
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
+bool CommandLine::has(std::string_view flag) const {
+  for (const std::string& g : given)
+    if (g == flag) return true;
+  return false;
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               std::initializer_list<std::string_view> switches) {
+  auto known = [&](std::string_view arg) {
+    for (std::string_view s : switches)
+      if (s == arg) return true;
+    return false;
+  };
   CommandLine c;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -30,6 +42,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (!options_end && arg == "--version") {
       c.action = CommandLine::Action::kVersion;
       return c;
+    } else if (!options_end && known(arg)) {
+      if (!c.has(arg)) c.given.emplace_back(arg);
     } else if (!options_end && arg.starts_with("-")) {
       c.action = CommandLine::Action::kBadUsage;
       c.problem = "unknown option " + std::string(arg);

@@ -1,12 +1,15 @@
 // The command line of both programs: an optional file name that takes the
-// place of the name typed at the prompt, --help and --version. Anything
-// else that begins with '-' is an unknown option (a file whose name begins
-// with '-' is given as ./-name or after "--").
+// place of the name typed at the prompt, --help, --version and the
+// program's own switches. Anything else that begins with '-' is an unknown
+// option (a file whose name begins with '-' is given as ./-name or after
+// "--").
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -20,9 +23,15 @@ struct CommandLine {
   Action action = Action::kRun;
   std::optional<std::string> file;  // the file named, for kRun
   std::string problem;              // what is wrong, for kBadUsage
+  std::vector<std::string> given;   // the program's switches given
+
+  bool has(std::string_view flag) const;
 };
 
-CommandLine parse_command_line(int argc, const char* const* argv);
+// `switches` are the program's own options without a value, such as
+// "--shared"; one given twice counts once.
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               std::initializer_list<std::string_view> switches = {});
 
 // What a program says about itself.
 struct ProgramText {

@@ -45,4 +45,24 @@ TEST(CommandLineTest, FileNamesAndOptions) {
   }
 }
 
+// A program's own switches anywhere before "--", and only those it names.
+TEST(CommandLineTest, Switches) {
+  auto parse_with = [](std::vector<const char*> args) {
+    args.insert(args.begin(), "prog");
+    return platform::parse_command_line(static_cast<int>(args.size()), args.data(), {"--shared"});
+  };
+  for (const auto& args : {std::vector<const char*>{"--shared", "a.mat"},
+                           std::vector<const char*>{"a.mat", "--shared", "--shared"}}) {
+    const CommandLine c = parse_with(args);
+    EXPECT_EQ(c.action, Action::kRun);
+    EXPECT_TRUE(c.has("--shared"));
+    EXPECT_EQ(c.given.size(), 1u);
+    EXPECT_EQ(c.file, "a.mat");
+  }
+  const CommandLine after_end = parse_with({"--", "--shared"});
+  EXPECT_FALSE(after_end.has("--shared"));
+  EXPECT_EQ(after_end.file, "--shared");
+  EXPECT_EQ(parse({"--shared"}).problem, "unknown option --shared");
+}
+
 }  // namespace

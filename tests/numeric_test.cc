@@ -1,7 +1,7 @@
 // The whole chain on random systems: symexp writes the determinant and the
 // Cramer numerators, expcalc evaluates them, and every printed value must
 // agree with a numeric solution of the same system, under several settings
-// of the splits at two to five nodes.
+// of the splits at two to five nodes, in tree mode and in the shared mode.
 //
 // SYMEXP_E2E_CASES sets the number of cases per family (default 64) and
 // SYMEXP_E2E_SEED the seed they are drawn from, for longer runs by hand;
@@ -44,6 +44,7 @@ long double tolerance(const e2e::Determinant& d) {
 struct SplitSettings {
   const char* name;
   const char* text;  // setup.sym: five-, four-, three-, two-node split
+  bool shared = false;  // symexp --shared
 };
 
 const SplitSettings kSplitSettings[] = {
@@ -52,6 +53,8 @@ const SplitSettings kSplitSettings[] = {
     {"two nodes, 0.5", "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n2 0.5\n"},
     {"three to five", "five\n4 0.4\nfour\n3 0.3\nthree\n2 0.25\ntwo\n0 0\n"},
     {"all, always", "five\n-1 0.5\nfour\n-1 0.5\nthree\n-1 0.5\ntwo\n-1 0.5\n"},
+    {"no splits, shared", "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n0 0\n", true},
+    {"all, always, shared", "five\n-1 0.5\nfour\n-1 0.5\nthree\n-1 0.5\ntwo\n-1 0.5\n", true},
 };
 
 long env_number(const char* name, long fallback) {
@@ -124,7 +127,9 @@ std::string check_case(const LinearSystem& s, const std::string& mat,
   e2e::write_file(dir.work() / "case.mat", mat);
   e2e::write_file(dir.work() / "setup.sym", setup.text);
   e2e::write_file(dir.work() / "setup.cal", setup_cal(s));
-  e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "case.mat\n");
+  e2e::RunOptions options;
+  if (setup.shared) options.args = {"--shared"};
+  e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "case.mat\n", options);
   if (sym.status != 0)
     return "symexp ended with status " + std::to_string(sym.status) +
            (sym.signaled ? " (a signal: a crash or the time limit)" : "") +

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -132,7 +133,19 @@ OpenFiles open_files(const std::optional<std::string>& given) {
   }
 }
 
-void report(platform::TimeOfDay start, std::int64_t length) {
+// The shared mode's counts of an analysis.
+SharedCounts counts_of(const std::optional<Sharing>& sharing) {
+  SharedCounts c;
+  if (sharing) {
+    c.statements = sharing->statements.written();
+    c.hits = sharing->hits;
+  }
+  return c;
+}
+
+void report(platform::TimeOfDay start, std::int64_t length, const std::optional<SharedCounts>& shared) {
+  if (shared)
+    std::printf("\nStatements written: %zu; sharing hits: %zu", shared->statements, shared->hits);
   std::printf("\nLength of expression: %ld characters", static_cast<long>(length));
   platform::TimeOfDay t = platform::elapsed(start, platform::time_of_day());
   std::printf("\nExecution time = %02d hour %02d min. %02d.%02d sec.                    \n",
@@ -146,20 +159,24 @@ std::string result_file_name(const std::string& typed) {
   return typed.substr(0, typed.size() - 4) + ".out";
 }
 
-Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw, const Shortcuts& use) {
+Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw, const Shortcuts& use,
+                 const Mode& mode) {
   const SplitSettings splits = settings::parse(setup_raw);
   File file(std::tmpfile());
   if (!file) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
   StringSink console;
   OutputStream out(file.get(), console, use.stream_window);
   const MatrixDescription m = read_matrix(matrix_raw, "mat", file.get());
-  Expansion x(out, splits, use);
+  std::optional<Sharing> sharing;
+  if (mode.shared) sharing.emplace(mode.sharing);
+  Expansion x(out, splits, use, sharing ? &*sharing : nullptr);
   write_sections(m, x);
   out.write_closing_blanks();
   std::fflush(file.get());
   Analysis a;
   read_file_bytes(file.get(), a.out);
   a.console = console.text();
+  a.shared = counts_of(sharing);
   return a;
 }
 
@@ -167,7 +184,7 @@ std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw
   return analyze(setup_raw, matrix_raw).out;
 }
 
-int run_analyzer(const std::optional<std::string>& given) {
+int run_analyzer(const std::optional<std::string>& given, const Mode& mode) {
   const SplitSettings splits = read_settings();
   // The result file's buffer outlives the file.
   constexpr std::size_t kBuffer = std::size_t{1} << 20;
@@ -181,12 +198,16 @@ int run_analyzer(const std::optional<std::string>& given) {
   files.matrix_raw.clear();
   check_written(files);
   platform::TimeOfDay start = platform::time_of_day();
-  Expansion x(out, splits);
+  std::optional<Sharing> sharing;
+  if (mode.shared) sharing.emplace(mode.sharing);
+  Expansion x(out, splits, Shortcuts{}, sharing ? &*sharing : nullptr);
   write_sections(m, x, [&] { check_written(files); });
   // The result takes its name only when all of it is on disk.
   out.write_closing_blanks();
   if (!files.out.commit()) file_failed("write", files);
-  report(start, out.length());
+  std::optional<SharedCounts> shared;
+  if (sharing) shared = counts_of(sharing);
+  report(start, out.length(), shared);
   return 0;
 }
 

@@ -9,9 +9,24 @@
 #include <string>
 #include <string_view>
 
+#include "symexp/expansion/sharing.h"
 #include "symexp/graph/shortcuts.h"
 
 namespace sym {
+
+// How the expressions are written: as one tree each (the default), or with
+// shared subexpressions, each sub-table met again written once as a
+// statement of its own.
+struct Mode {
+  bool shared = false;
+  SharingSettings sharing;
+};
+
+// What the shared mode reports at the end.
+struct SharedCounts {
+  std::size_t statements = 0;  // written to the result file
+  std::size_t hits = 0;        // sub-tables met again
+};
 
 // The result file name for a typed matrix file name: the last four
 // characters replaced by ".out" (appended to names shorter than four).
@@ -22,14 +37,15 @@ std::string result_file_name(const std::string& typed);
 struct Analysis {
   std::string out;
   std::string console;
+  SharedCounts shared;
 };
 
 // The whole analysis of a matrix file's bytes under a setup.sym file's
-// bytes, without dialogue or files, with the shortcuts `use`. Fatal
-// conditions come out as platform::Fatal. Analyses share no state: any
-// number of them can run at the same time on different threads.
+// bytes, without dialogue or files, with the shortcuts `use`, in `mode`.
+// Fatal conditions come out as platform::Fatal. Analyses share no state:
+// any number of them can run at the same time on different threads.
 Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw,
-                 const Shortcuts& use = Shortcuts{});
+                 const Shortcuts& use = Shortcuts{}, const Mode& mode = Mode{});
 
 // The result file's bytes of analyze.
 std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw);
@@ -40,6 +56,6 @@ std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw
 // result file is written under a temporary name and takes its own name
 // only when it is complete: after a failure an earlier result of that name
 // is as it was.
-int run_analyzer(const std::optional<std::string>& given);
+int run_analyzer(const std::optional<std::string>& given, const Mode& mode = Mode{});
 
 }  // namespace sym

@@ -127,6 +127,23 @@ TEST_F(AnalyzerDialogueTest, WorkedExampleConsole) {
   EXPECT_NE(r.console.find("\nExecution time = 00 hour 00 min. "), std::string::npos);
 }
 
+// The shared mode from the command line: the counts come before the
+// length, and the statements go into the result file.
+TEST_F(AnalyzerDialogueTest, SharedModeReportsItsStatements) {
+  e2e::write_file(file("ex.mat"),
+                  "three\na11 1 1 4\na12 1 2 1\na13 1 3 1\na21 2 1 1\na22 2 2 4\na23 2 3 1\n"
+                  "a31 3 1 1\na32 3 2 1\na33 3 3 4\nb1 1 1\n.x1 1\n.e\n");
+  e2e::RunOptions shared;
+  shared.args = {"--shared", "ex.mat"};
+  e2e::RunResult r = e2e::run_program(SYMEXP_BIN, dir_, "", shared);
+  EXPECT_EQ(r.status, 0);
+  const std::string want =
+      "\ndet\nx1\nStatements written: 1; sharing hits: 1\nLength of expression: 78 characters\n";
+  EXPECT_EQ(r.console.substr(0, want.size()), want);
+  EXPECT_NE(e2e::read_file(file("ex.out")).find("\r\ns1=a22*a33-a23*a32;\r\ndet= \r\n"),
+            std::string::npos);
+}
+
 // An input on which the marking search once went round in circles: an
 // ideal entry whose column is carried from an earlier line.
 TEST(AnalyzeTextTest, GridWithCarriedIdealEntryFinishes) {

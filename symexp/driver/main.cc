@@ -13,24 +13,31 @@ namespace {
 const platform::ProgramText kText = {
     "symexp",
     "usage: symexp [FILE.mat]\n"
+    "       symexp --shared [FILE.mat]\n"
     "       symexp --help | --version\n",
     "Writes the determinant of the sparse system that FILE.mat describes, and\n"
     "the numerator of Cramer's rule for every unknown it asks for, as formulas\n"
     "in the entry names into FILE.out (the name with its last four characters\n"
     "replaced by .out). Without FILE it asks for the name at a prompt. The\n"
-    "settings come from setup.sym in the current directory.\n"};
+    "settings come from setup.sym in the current directory.\n"
+    "\n"
+    "  --shared   write every sub-determinant that recurs once, as a statement\n"
+    "             s1=...; of its own, and each use of it as its name: far\n"
+    "             smaller result files, which expcalc reads as it reads others\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::install_exit_signals();
-  const platform::CommandLine line = platform::parse_command_line(argc, argv);
+  const platform::CommandLine line = platform::parse_command_line(argc, argv, {"--shared"});
+  sym::Mode mode;
+  mode.shared = line.has("--shared");
   if (std::optional<int> status = platform::answer_command_line(line, kText)) return *status;
   // The expansion recurses once per element it takes out.
   constexpr std::size_t kStack = std::size_t{512} << 20;
   int status = platform::run_with_stack(kStack, [&] {
     try {
-      return sym::run_analyzer(line.file);
+      return sym::run_analyzer(line.file, mode);
     } catch (const platform::Fatal& f) {
       std::fputs(f.message.c_str(), stdout);
       return f.status;

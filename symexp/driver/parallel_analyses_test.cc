@@ -1,7 +1,8 @@
-// Analyses side by side: two analyses run at the same time on two threads
-// of one process, each with its own stream, settings, shortcuts and scratch,
-// and each gives exactly the bytes it gives alone. scripts/tsan.sh runs this
-// test under ThreadSanitizer.
+// Analyses side by side: three analyses run at the same time on three
+// threads of one process, each with its own stream, settings, shortcuts and
+// scratch (and one with the shared mode's tables), and each gives exactly
+// the bytes it gives alone. scripts/tsan.sh runs this test under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <latch>
@@ -55,7 +56,16 @@ struct Job {
   std::string setup;
   std::string matrix;
   Shortcuts use;
+  sym::Mode mode;
 };
+
+// The shared mode, its statement texts soon in their file.
+sym::Mode shared() {
+  sym::Mode mode;
+  mode.shared = true;
+  mode.sharing.text_bytes = 4096;
+  return mode;
+}
 
 // Runs the analysis on a thread of its own with a big stack, as the program
 // does.
@@ -63,7 +73,7 @@ Analysis analyze_on_big_stack(const Job& job) {
   Analysis a;
   platform::run_with_stack(std::size_t{64} << 20, [&] {
     try {
-      a = sym::analyze(job.setup, job.matrix, job.use);
+      a = sym::analyze(job.setup, job.matrix, job.use, job.mode);
     } catch (const platform::Fatal& f) {
       a.console = "fatal: " + f.message;
     }
@@ -72,32 +82,37 @@ Analysis analyze_on_big_stack(const Job& job) {
   return a;
 }
 
-TEST(ParallelAnalyses, TwoThreadsGiveTheBytesOfEachAlone) {
+TEST(ParallelAnalyses, ThreadsGiveTheBytesOfEachAlone) {
   const Job jobs[] = {
       // Every split at two to five nodes, all shortcuts on.
-      {"5\n5 0.3\n4\n4 0.3\n3\n3 0.3\n2\n2 0.4\n", grid(4), Shortcuts{}},
+      {"5\n5 0.3\n4\n4 0.3\n3\n3 0.3\n2\n2 0.4\n", grid(4), Shortcuts{}, sym::Mode{}},
       // The splits at two and three nodes, every shortcut off: the plain
       // searches and the stream without its window.
-      {"5\n0 0\n4\n0 0\n3\n3 0.3\n2\n2 0.4\n", ladder(30), Shortcuts::none()},
+      {"5\n0 0\n4\n0 0\n3\n3 0.3\n2\n2 0.4\n", ladder(30), Shortcuts::none(), sym::Mode{}},
+      // The shared mode: its key table, statement streams and store.
+      {"5\n0 0\n4\n0 0\n3\n0 0\n2\n0 0\n", grid(5), Shortcuts{}, shared()},
   };
-  const Analysis alone[] = {analyze_on_big_stack(jobs[0]), analyze_on_big_stack(jobs[1])};
+  constexpr int kJobs = std::size(jobs);
+  std::vector<Analysis> alone;
+  for (const Job& job : jobs) alone.push_back(analyze_on_big_stack(job));
   for (const Analysis& a : alone) {
     ASSERT_NE(a.out.find("det="), std::string::npos) << a.console;
     ASSERT_GT(a.out.size(), 20000u);  // long enough for the windows and the progress counts
   }
   ASSERT_NE(alone[0].console.find("\n 7"), std::string::npos);
+  ASSERT_NE(alone[2].out.find("\r\ns1="), std::string::npos);
 
   constexpr int kRounds = 3;
-  std::vector<Analysis> got[2];
-  std::latch start(2);
+  std::vector<Analysis> got[kJobs];
+  std::latch start(kJobs);
   auto work = [&](int j) {
     start.arrive_and_wait();
     for (int round = 0; round < kRounds; ++round) got[j].push_back(analyze_on_big_stack(jobs[j]));
   };
-  std::thread first(work, 0), second(work, 1);
-  first.join();
-  second.join();
-  for (int j = 0; j < 2; ++j)
+  std::vector<std::thread> threads;
+  for (int j = 0; j < kJobs; ++j) threads.emplace_back(work, j);
+  for (std::thread& t : threads) t.join();
+  for (int j = 0; j < kJobs; ++j)
     for (int round = 0; round < kRounds; ++round) {
       EXPECT_EQ(got[j][round].out, alone[j].out) << "job " << j << " round " << round;
       EXPECT_EQ(got[j][round].console, alone[j].console) << "job " << j << " round " << round;

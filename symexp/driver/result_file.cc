@@ -17,29 +17,41 @@ bool loses_a_node(const Table& master, const Table& numerator) {
   return false;
 }
 
+// One section of the result file: the marker on the console, then in the
+// file its opening, the expression of the table (none when the table is
+// known to be zero) and its closing. In the shared mode the expression goes
+// to a statement of its own, written with the others at the end.
+void section(const std::string& marker, const std::string& opening, Table* table,
+             const std::string& closing, Expansion& x) {
+  OutputStream& out = x.stream();
+  if (!x.sharing) {
+    out.start_expression();
+    x.console.print(marker);
+    out.write(opening);
+    if (table) gggf(*table, x);
+    out.finish_expression();
+    out.write(closing);
+    return;
+  }
+  x.console.print(marker);
+  x.out = &x.sharing->statements.open(Context::kStart);
+  if (table) gggf(*table, x);
+  x.out = &out;
+  x.sharing->statements.close_section(opening, closing);
+}
+
 void determinant_section(const MatrixDescription& m, Expansion& x) {
-  OutputStream& out = x.out;
-  out.start_expression();
-  out.progress().print("\ndet");
-  out.write("\r\ndet= \r\n");
   Table work = m.master;
-  gggf(work, x);
-  out.finish_expression();
-  out.write(";");
+  section("\ndet", "\r\ndet= \r\n", &work, ";", x);
 }
 
 void numerator_section(const MatrixDescription& m, const UnknownEntry& u, Expansion& x) {
-  OutputStream& out = x.out;
-  out.start_expression();
   // The console shows the name up to a NUL byte, as printed text does.
   std::string shown = "\n";
   shown += u.name.c_str();
-  out.progress().print(shown);
-  out.write("\r\n" + u.name + "= \r\n(\r\n");
   Table work = numerator_table(m, u);
-  if (!loses_a_node(m.master, work)) gggf(work, x);
-  out.finish_expression();
-  out.write("\r\n)/det\r\n;");
+  section(shown, "\r\n" + u.name + "= \r\n(\r\n", loses_a_node(m.master, work) ? nullptr : &work,
+          "\r\n)/det\r\n;", x);
 }
 
 }  // namespace
@@ -70,6 +82,10 @@ void write_sections(const MatrixDescription& m, Expansion& x,
   }
   for (const UnknownEntry& u : m.unknowns) {
     numerator_section(m, u, x);
+    done();
+  }
+  if (x.sharing) {
+    x.sharing->statements.write(x.stream());
     done();
   }
 }

@@ -40,7 +40,7 @@ bool expand_factor(int T, const EdgeList& edges, const Table& t, int side,
   fortrans(T, edges, t, sub, side);
   sub.insert(sub.end(), couplings.begin(), couplings.end());
   const bool bracket = node(sub) > 2;
-  OutputStream& out = x.out;
+  OutputStream& out = x.stream();
   if (bracket) out.append('(');
   const std::int64_t factor_mark = out.mark();
   gggf(sub, x);
@@ -94,7 +94,7 @@ std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
 }
 
 void form1(int E, const EdgeList& edges, Table& t, Expansion& x) {
-  OutputStream& out = x.out;
+  OutputStream& out = x.stream();
   const OutputStream::Mark start = out.save();
   if (!expand_factor(E, edges, t, kReached, {}, x)) {
     out.ster(start);
@@ -106,7 +106,7 @@ void form1(int E, const EdgeList& edges, Table& t, Expansion& x) {
 }
 
 void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t, Expansion& x) {
-  OutputStream& out = x.out;
+  OutputStream& out = x.stream();
   const std::int64_t start = out.mark();
   const std::vector<Element> joined{coupling(u, w, u, w, x.one)};
   // The two terms: which factor of the term carries the coupling element.
@@ -153,7 +153,7 @@ std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators,
 
 void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Table& t,
           Expansion& x) {
-  OutputStream& out = x.out;
+  OutputStream& out = x.stream();
   const std::int64_t start = out.mark();
   for (const CouplingTerm& c : coupling_terms(separators, x.one)) {
     const OutputStream::Mark term = out.save();
@@ -171,7 +171,7 @@ void form(int E, const EdgeList& edges, std::span<const NodeChar> separators, Ta
 bool bisec1(Table& t, Expansion& x) {
   const SeparationChoice choice = one_node_separation(t, x.use, x.search);
   if (!choice.found) return false;
-  x.out.progress().print(" * ");
+  x.console.print(" * ");
   form1(choice.E, choice.edges, t, x);
   return true;
 }
@@ -179,7 +179,7 @@ bool bisec1(Table& t, Expansion& x) {
 bool bisec2(Table& t, float tolerance, Expansion& x) {
   const SeparationChoice choice = separation_at(t, 2, tolerance, x.use, x.search);
   if (!choice.found) return false;
-  x.out.progress().print(" . ");
+  x.console.print(" . ");
   form2(static_cast<int>(choice.edges.size()), choice.edges, choice.separators[0],
         choice.separators[1], t, x);
   return true;
@@ -192,7 +192,7 @@ namespace {
 bool bisec_k(Table& t, float tolerance, int k, const char* progress, Expansion& x) {
   const SeparationChoice choice = separation_at(t, k, tolerance, x.use, x.search);
   if (!choice.found) return false;
-  x.out.progress().print(progress);
+  x.console.print(progress);
   form(choice.E, choice.edges, std::span<const NodeChar>(choice.separators.data(), k), t, x);
   return true;
 }

@@ -17,6 +17,13 @@ class ConsoleSink {
   ~ConsoleSink() = default;
 };
 
+// Drops the text: the progress counts of the statement streams of the
+// shared mode, whose lines are not the result file's.
+class NullSink final : public ConsoleSink {
+ public:
+  void print(std::string_view) override {}
+};
+
 // Keeps the text.
 class StringSink final : public ConsoleSink {
  public:

@@ -7,6 +7,7 @@
 #include "platform/big_stack.h"
 #include "platform/fatal.h"
 #include "symexp/expansion/combination.h"
+#include "symexp/expansion/sharing.h"
 #include "symexp/expansion/term_emission.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
@@ -63,13 +64,13 @@ Settled known_of(bool settled, int nodes, bool irreducible, const Shortcuts& use
   return {nodes, irreducible && use.irreducible_remainders};
 }
 
-void expand(Table& t, Settled known, Expansion& x);
+void expand(Table& t, Settled known, Expansion& x, const Simplified* passed = nullptr);
 
 // Writes the signed prefix of a run and then the remainder's expansion,
 // bracketed when the remainder has more than two nodes; a zero remainder
 // takes the whole term back.
 void prefix_and_remainder(Run& run, Table& t, int node_count, Settled known, Expansion& x) {
-  OutputStream& out = x.out;
+  OutputStream& out = x.stream();
   std::string prefix = product(run);
   const OutputStream::Mark p = out.save();
   printa(out, prefix, run.parity != 0);
@@ -113,10 +114,16 @@ bool decompose(Table& t, int node_count, Expansion& x) {
   return false;
 }
 
+// The element to branch on, by the rule in force (see Pivot).
+std::optional<std::size_t> choose_pivot(const Table& t, Pivot rule) {
+  if (t.empty()) return std::nullopt;
+  return rule == Pivot::kFirstElement ? std::optional<std::size_t>(0) : noideal(t);
+}
+
 // Branches on the pivot: the trees that contain it, then those that avoid
 // it, joined by '+' when both are non-zero.
 void pivot(Table& t, int node_count, Expansion& x) {
-  const std::optional<std::size_t> chosen = t.empty() ? std::nullopt : noideal(t);
+  const std::optional<std::size_t> chosen = choose_pivot(t, x.pivot);
   if (!chosen) {
     t.clear();
     return;
@@ -125,7 +132,7 @@ void pivot(Table& t, int node_count, Expansion& x) {
   Table second;
   if (t.size() > 1) second = delet(t, pos);
   t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
-  OutputStream& out = x.out;
+  OutputStream& out = x.stream();
   const std::int64_t m1 = out.mark();
   gggf(t, x);
   const OutputStream::Mark m2 = out.save();
@@ -139,15 +146,25 @@ void pivot(Table& t, int node_count, Expansion& x) {
   if (out.mark() <= m3) out.ster(m2);
 }
 
-// The expansion of a table; see Settled for what may be known of it.
-void expand(Table& t, Settled known, Expansion& x) {
+void expand_shared(Table& t, Simplified pass, Settled known, Expansion& x);
+
+// The expansion of a table; see Settled for what may be known of it. In
+// the shared mode a table looked up and not found comes back here with its
+// pass done (`passed`).
+void expand(Table& t, Settled known, Expansion& x, const Simplified* passed) {
   if (platform::stack_nearly_full()) {
-    x.out.flush();  // the file holds all that was written when the run stops
+    x.stream().flush();  // the file holds all that was written when the run stops
     throw platform::Fatal("\nStack overflow!", 1);
   }
   Simplified pass{false, known.nodes >= 0, known.nodes};
-  if (!pass.settled) pass = simply(t, x.simplify);
-  if (pass.zero) return;
+  if (passed) [[unlikely]] {
+    pass = *passed;
+  } else {
+    if (!pass.settled) pass = simply(t, x.simplify);
+    if (pass.zero) return;
+    if (x.sharing && t.size() >= x.sharing->settings.min_elements) [[unlikely]]
+      return expand_shared(t, pass, known, x);
+  }
   bool settled = pass.settled;
   int node_count = pass.nodes;
   Run run;
@@ -156,7 +173,7 @@ void expand(Table& t, Settled known, Expansion& x) {
   if (!known.irreducible && (k = reduce(t))) {
     do {
       take(run, *k);
-      if (t.empty()) return bare_product(run, x.out);
+      if (t.empty()) return bare_product(run, x.stream());
       const bool merge = k->unite_a != kNoMerge;
       if (merge) uniact(k->unite_a, k->unite_b, t);
       const Simplified now = simply(t, x.simplify);
@@ -177,7 +194,7 @@ void expand(Table& t, Settled known, Expansion& x) {
   if ((k = ideal(t))) {
     do {
       take(run, *k);
-      if (t.empty()) return bare_product(run, x.out);
+      if (t.empty()) return bare_product(run, x.stream());
       tighten(k->row_from, k->row_to, k->col_from, k->col_to, t);
       const Simplified now = simply(t, x.simplify);
       if (now.zero) return;
@@ -188,6 +205,36 @@ void expand(Table& t, Settled known, Expansion& x) {
   }
 
   pivot(t, node_count, x);
+}
+
+// The shared mode's step: a sub-table met before is written as a reference
+// to its statement (or, zero, not at all); one met for the first time is
+// expanded into a statement of its own, and a reference to that written.
+// Kept out of line: the tree-mode path through `expand` stays as short as
+// it was.
+[[gnu::noinline]] void expand_shared(Table& t, Simplified pass, Settled known, Expansion& x) {
+  Sharing& sh = *x.sharing;
+  OutputStream& out = x.stream();
+  const Context c = context_after(out.last());
+  const KeyedTable k = table_key(t, c, sh.settings.form);
+  ++sh.lookups;
+  if (const std::optional<Remembered> r = sh.keys.find(k.key)) {
+    ++sh.hits;
+    t.clear();
+    if (!r->zero) Statements::reference(out, r->statement, r->negative != k.negative);
+    return;
+  }
+  const std::size_t elements = t.size();
+  x.out = &sh.statements.open(c);
+  expand(t, known, x, &pass);
+  x.out = &out;
+  const std::optional<std::uint32_t> s = sh.statements.close();
+  Remembered r;
+  r.zero = !s;
+  r.statement = s.value_or(0);
+  r.negative = k.negative;
+  sh.keys.insert(k.key, r, elements);
+  if (s) Statements::reference(out, *s, false);
 }
 
 }  // namespace

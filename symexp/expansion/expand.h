@@ -3,7 +3,9 @@
 #pragma once
 
 #include "symexp/decompose/separation.h"
+#include "symexp/expansion/console_sink.h"
 #include "symexp/expansion/output_stream.h"
+#include "symexp/expansion/sharing.h"
 #include "symexp/expansion/split_settings.h"
 #include "symexp/graph/element.h"
 #include "symexp/graph/name.h"
@@ -13,22 +15,36 @@
 namespace sym {
 
 // The state of one expansion run, passed down through the recursion: the
-// stream the formulas go to (and through it the console sink of the
-// progress marks), the settings of the splits, the shortcuts in force, and
-// the scratch space of the passes and searches, kept from step to step so
-// that their lists keep their room. Every pass and search is over before
-// the expansion goes on into the parts, so one of each serves the whole
-// run. One per analysis; nothing in it is shared with another.
+// stream the formulas go to, the console sink of the progress marks, the
+// settings of the splits, the shortcuts in force, the shared mode's tables
+// if it is on, and the scratch space of the passes and searches, kept from
+// step to step so that their lists keep their room. Every pass and search
+// is over before the expansion goes on into the parts, so one of each
+// serves the whole run. One per analysis; nothing in it is shared with
+// another.
 struct Expansion {
   Expansion(OutputStream& stream, const SplitSettings& split_settings,
-            const Shortcuts& shortcuts = Shortcuts{})
-      : out(stream), splits(split_settings), use(shortcuts) {}
+            const Shortcuts& shortcuts = Shortcuts{}, Sharing* shared = nullptr)
+      : out(&stream),
+        console(stream.progress()),
+        splits(split_settings),
+        use(shortcuts),
+        sharing(shared),
+        pivot(shared ? shared->settings.pivot : Pivot::kLeastRowDegree) {}
   Expansion(const Expansion&) = delete;
   Expansion& operator=(const Expansion&) = delete;
 
-  OutputStream& out;
+  // The stream of the text being written: the result file's, or in the
+  // shared mode that of the innermost pending statement.
+  OutputStream& stream() const { return *out; }
+
+  OutputStream* out;
+  // The split marks go here, whatever stream the text goes to.
+  ConsoleSink& console;
   const SplitSettings splits;
   const Shortcuts use;
+  Sharing* const sharing;  // null in tree mode
+  Pivot pivot;
   SimplifyScratch simplify;
   SearchScratch search;
   // The name of every coupling element of the combinations.

@@ -2,13 +2,19 @@
 // expression, 70-character lines moved to the result file, character
 // counting, progress reports, and rollback to an earlier output mark. One
 // stream per result file; the expansion writes the formulas through it.
+// The shared mode writes each pending statement through a stream of its
+// own, with longer lines, into a file that it opens only when the text
+// outgrows the window.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "symexp/expansion/console_sink.h"
 
@@ -28,6 +34,9 @@ class OutputStream {
  public:
   using Window = StreamWindow;
 
+  // The characters of text on a line of the result file.
+  static constexpr int kResultWidth = 70;
+
   // An output mark with the character just before it (0 when the tail is
   // empty, where no sign can be merged).
   struct Mark {
@@ -41,11 +50,20 @@ class OutputStream {
   // rollbacks read written lines back from there.
   OutputStream(std::FILE* file, ConsoleSink& progress, bool windowed = true,
                Window window = Window{});
+  // A stream whose lines hold `width` characters of text and go to the file
+  // that `open` gives (open for reading and writing, at its start), asked
+  // for when the first bytes leave the window.
+  OutputStream(std::function<std::FILE*()> open, ConsoleSink& progress, Window window,
+               int width);
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
   // Empties the tail for a new expression.
   void start_expression() { tail_.clear(); }
+
+  // Starts a new text at the start of the file, with the counts at zero
+  // (a statement stream, used again for the next statement).
+  void restart();
 
   void append(std::string_view s) { tail_.append(s); }
   void append(char c) { tail_ += c; }
@@ -77,10 +95,28 @@ class OutputStream {
   // that a sign merged into it by a product now removed is undone.
   void ster(const Mark& m);
 
+  // A position in the text, with a number that travels with it: a rollback
+  // to the anchor's mark or before it takes the anchor back with the text.
+  struct Anchor {
+    std::int64_t at;
+    std::uint32_t value;
+  };
+  // Anchors value at the current output mark.
+  void anchor(std::uint32_t value) { anchors_.push_back({mark(), value}); }
+  std::span<const Anchor> anchors() const { return anchors_; }
+
+  // Hands the text written since the stream started (every line without its
+  // blanks and line end, then the tail) to `to`, in pieces and in order.
+  // For streams that write only expression text, no openings. False when
+  // the file did not give back all it holds.
+  bool copy_text(const std::function<void(std::string_view)>& to);
+
   // Ends an expression: the leading blank and " 0" of an empty first
   // expression, the last lines, then the rest of the tail as it stands;
   // then flushes.
   void finish_expression();
+  // Ends a text without either: the last lines and the rest of the tail.
+  void finish_text();
 
   // Writes text to the result file at the stream's position (the section
   // openings and closings around the expressions).
@@ -104,6 +140,7 @@ class OutputStream {
   // Written lines that rollbacks pulled back out of the file (a statistic).
   std::int64_t pulled_lines() const { return pulled_lines_; }
 
+  // The file; null for a stream that has not yet needed its own.
   std::FILE* file() const { return out_; }
   ConsoleSink& progress() const { return progress_; }
 
@@ -121,6 +158,7 @@ class OutputStream {
   };
 
   std::size_t break_position() const;
+  std::FILE* opened();
   void close_window();
   void write_out(std::size_t n);
   void write_bytes(const char* p, std::size_t n);
@@ -129,10 +167,15 @@ class OutputStream {
   void pull_back_line();
 
   std::FILE* out_;
+  std::function<std::FILE*()> open_;
   ConsoleSink& progress_;
   const bool windowed_;
   const Window window_;
+  const int width_;
+  const long line_bytes_;  // on disk: the characters and CR LF
+  std::string line_;       // the line being written or read back
   std::string tail_;
+  std::vector<Anchor> anchors_;
   std::int64_t leng_ = 0;
   std::int64_t lepr_ = 0;  // `lepr`: lines written since the last progress report
   std::int64_t pulled_lines_ = 0;

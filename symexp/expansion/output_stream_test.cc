@@ -313,4 +313,68 @@ TEST_F(OutputStreamTest, WindowedFileIsTheDirectlyWrittenFile) {
   }
 }
 
+// A statement stream: lines of 20 characters in a window of two, so that
+// texts reach the file, which it opens only then. Random appends and
+// rollbacks; the text read back, and the anchors, are what the model keeps.
+TEST(StatementStreamTest, TextAndAnchorsReadBackAsWritten) {
+  constexpr int kWidth = 20;
+  const std::string tokens[] = {"a12", "b3", "+", "-", "*", "(", ")", "1*", "a123456789"};
+  std::mt19937 rng(7);
+  std::vector<std::FILE*> files;
+  StringSink console;
+  OutputStream stream([&] { return files.emplace_back(std::tmpfile()); }, console,
+                      {2 * (kWidth + 2), kWidth + 2}, kWidth);
+  for (int text = 0; text < 30; ++text) {
+    stream.restart();
+    std::string want;
+    std::vector<OutputStream::Anchor> anchors;
+    std::vector<std::int64_t> marks{0};
+    for (int step = 0; step < 400; ++step) {
+      const unsigned r = rng() % 100;
+      if (r < 60) {
+        if (r < 10) {
+          anchors.push_back({stream.mark(), static_cast<std::uint32_t>(step)});
+          stream.anchor(static_cast<std::uint32_t>(step));
+        }
+        const std::string& t = tokens[rng() % std::size(tokens)];
+        stream.append(t);
+        want += t;
+        marks.push_back(stream.mark());
+      } else if (r < 85) {
+        stream.kontrol();
+      } else {
+        const std::size_t back = rng() % 4 == 0 ? rng() % marks.size() : rng() % 3;
+        marks.resize(marks.size() - std::min(back, marks.size() - 1));
+        stream.ster(marks.back());
+        want.resize(static_cast<std::size_t>(marks.back()));
+        while (!anchors.empty() && anchors.back().at >= marks.back()) anchors.pop_back();
+      }
+    }
+    std::string got;
+    stream.copy_text([&](std::string_view piece) { got += piece; });
+    ASSERT_EQ(got, want) << text;
+    ASSERT_EQ(stream.anchors().size(), anchors.size()) << text;
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+      EXPECT_EQ(stream.anchors()[i].at, anchors[i].at);
+      EXPECT_EQ(stream.anchors()[i].value, anchors[i].value);
+    }
+  }
+  // Long texts opened the one file, again and again from its start.
+  EXPECT_EQ(files.size(), 1u);
+  for (std::FILE* f : files) std::fclose(f);
+}
+
+TEST(StatementStreamTest, ShortTextsNeedNoFile) {
+  bool opened = false;
+  StringSink console;
+  OutputStream stream([&] { opened = true; return std::tmpfile(); }, console, {1 << 12, 1 << 11},
+                      1 << 10);
+  stream.append(std::string(900, 'a') + "+" + std::string(900, 'b'));
+  stream.kontrol();
+  std::string got;
+  stream.copy_text([&](std::string_view piece) { got += piece; });
+  EXPECT_EQ(got, std::string(900, 'a') + "+" + std::string(900, 'b'));
+  EXPECT_FALSE(opened);
+}
+
 }  // namespace

@@ -18,14 +18,7 @@ void printa(OutputStream& out, std::string& text, bool negative) {
     text.erase(0, 1);
     negative = !negative;
   }
-  if (negative) {
-    if (out.last() == '+')
-      out.replace_last('-');
-    else if (out.last() == '-')
-      out.replace_last('+');
-    else
-      out.append('-');
-  }
+  if (negative) print_minus(out);
   out.append(text);
   out.kontrol();
 }

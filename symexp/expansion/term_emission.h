@@ -15,6 +15,17 @@ namespace sym {
 // magnitude of weight is not 1.
 void printi(std::string& factors, std::string_view text, std::int16_t weight);
 
+// Writes the minus sign of a negative product: a '+' that ends the tail
+// becomes '-', a '-' becomes '+', and otherwise a '-' is appended.
+inline void print_minus(OutputStream& out) {
+  if (out.last() == '+')
+    out.replace_last('-');
+  else if (out.last() == '-')
+    out.replace_last('+');
+  else
+    out.append('-');
+}
+
 // Writes a product with its sign, merging the sign with a '+' or '-' that
 // ends the tail, then lets the line writer run. A leading '-' of text is
 // removed from text and inverts the sign.

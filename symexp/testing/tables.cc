@@ -178,4 +178,42 @@ SplitTable random_split(std::mt19937& rng, int k) {
   return s;
 }
 
+std::span<const char* const> setup_files() {
+  // The four records: threshold and tolerance of the splits at five, four,
+  // three and two nodes.
+  static const char* const kSetups[] = {
+      "5\n0 0\n4\n0 0\n3\n0 0\n2\n0 0\n",
+      "5\n0 0\n4\n0 0\n3\n0 0\n2\n2 0.4\n",
+      "5\n0 0\n4\n0 0\n3\n3 0.3\n2\n2 0.4\n",
+      "5\n5 0.3\n4\n4 0.3\n3\n3 0.3\n2\n2 0.4\n",
+      "5\n-1 0.5\n4\n-1 0.5\n3\n-1 0.5\n2\n-1 0.5\n",
+      "5\n3 0.2\n4\n2 0.1\n3\n-2 0.25\n2\n1 0.5\n",
+  };
+  return kSetups;
+}
+
+std::string random_matrix_file(std::mt19937& rng, int n, int most_density) {
+  auto pick = [&](int below) { return static_cast<int>(rng() % static_cast<unsigned>(below)); };
+  const int density = 25 + pick(most_density - 24);
+  std::string text = "random\n";
+  int k = 0;
+  auto line = [&](char kind, int i, int j) {
+    text += kind + std::to_string(k++) + " " + std::to_string(i) + " " +
+            std::to_string(j) + " " + std::to_string(1 + pick(9)) + "\n";
+  };
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      if (pick(100) >= density) continue;
+      line('a', i, j);
+      if (pick(10) == 0) line('a', i, j);
+    }
+  for (int ideal = pick(3); ideal > 0; --ideal) line('n', 1 + pick(n), 1 + pick(n));
+  for (int b = 1 + pick(3); b > 0; --b)
+    text += "b" + std::to_string(k++) + " " + std::to_string(1 + pick(n)) + " 1\n";
+  text += ".d\n";
+  for (int x = 1 + pick(2); x > 0; --x) text += ".x" + std::to_string(1 + pick(n)) + " " +
+                                               std::to_string(1 + pick(n)) + "\n";
+  return text + ".e\n";
+}
+
 }  // namespace sym::testing

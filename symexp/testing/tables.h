@@ -3,6 +3,7 @@
 #pragma once
 
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,16 @@ struct SplitTable {
   Values values;
 };
 SplitTable random_split(std::mt19937& rng, int k);
+
+// Setup.sym files for the tests of whole analyses: the splits at two to
+// five nodes off, some of them on, all on always, and odd thresholds.
+std::span<const char* const> setup_files();
+
+// A random matrix file of n rows, each position taken with a chance of
+// 25 % up to most_density %: entries (some of them parallel, at a
+// position taken twice), a few ideal entries, right-hand-side entries, the
+// determinant and one or two unknowns. Entries are named a0, a1, ... and
+// right-hand-side entries b0, b1, ...; values are 1 to 9.
+std::string random_matrix_file(std::mt19937& rng, int n, int most_density = 75);
 
 }  // namespace sym::testing

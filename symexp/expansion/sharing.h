@@ -1,0 +1,47 @@
+// The shared mode of one analysis: the key table that remembers every
+// sub-table expanded, and the statements their texts went to. The
+// expansion looks every sub-table of some size up before it expands it
+// (expand.cc); the driver opens a statement per section and has the
+// statements write the result at the end.
+#pragma once
+
+#include <cstddef>
+
+#include "symexp/expansion/key_table.h"
+#include "symexp/expansion/statements.h"
+#include "symexp/expansion/table_key.h"
+
+namespace sym {
+
+// The element a table is branched on when nothing else applies. Tree mode
+// takes `noideal`'s choice, the first element at the node of least row
+// degree; the shared mode takes the table's first element, so that every
+// path takes the same order and meets the same sub-tables.
+enum class Pivot { kLeastRowDegree, kFirstElement };
+
+struct SharingSettings {
+  KeyForm form = KeyForm::kCanonical;
+  // The shared mode's pivot (Expansion::pivot); tests take tree mode's to
+  // compare the texts.
+  Pivot pivot = Pivot::kFirstElement;
+  std::size_t key_bytes = KeyTable::kDefaultBytes;
+  std::size_t text_bytes = Statements::kDefaultMemory;
+  // Tables of fewer elements are written where they stand, never looked up:
+  // their texts are about as short as a reference.
+  std::size_t min_elements = 4;
+};
+
+struct Sharing {
+  explicit Sharing(const SharingSettings& s = {})
+      : settings(s), keys(s.key_bytes), statements(s.text_bytes) {}
+
+  const SharingSettings settings;
+  KeyTable keys;
+  Statements statements;
+  // Sub-tables looked up, and those found (a zero one among them writes
+  // nothing).
+  std::size_t lookups = 0;
+  std::size_t hits = 0;
+};
+
+}  // namespace sym
