@@ -391,8 +391,7 @@ def shared_section(shared, run_note=""):
         "",
         "The shared mode beside tree mode on the cases of its targets: each grid with one "
         "unknown (`+x`), ladders up to 499 elements, the 741 op-amp of `examples/ua741` (made "
-        "into a matrix file by cir2mat, its values cut to 12 digits so that expcalc reads the "
-        "value lines), with the splits off and with its own setup.sym (`own`), and the dense "
+        "into a matrix file by cir2mat), with the splits off and with its own setup.sym (`own`), and the dense "
         "9 x 9. statements and sharing hits are what symexp reports; GiNaC s is the peer's "
         "time on the same matrix. check: det and every unknown that expcalc prints agree with "
         "the exact solution of the numeric system (relative 1e-9) and, in the shared rows, "

@@ -245,23 +245,8 @@ def shared_cases(args):
     return cases
 
 
-def short_values(text):
-    """The matrix file with its values to 12 significant digits. cir2mat
-    writes up to 17, and symexp's value lines keep them all: tokens of 21
-    and 22 characters, longer than the 20 that expcalc reads."""
-    title, *rest = text.splitlines()
-    lines = [title]
-    for line in rest:
-        tokens = line.split()
-        if line[:1].lower() in ("a", "b") and len(tokens) >= 3:
-            line = " ".join(tokens[:-1] + [f"{float(tokens[-1]):.12g}"])
-        lines.append(line)
-    return "\n".join(lines) + "\n"
-
-
 def circuit_case(args, netlist):
-    """The matrix file that cir2mat writes for a netlist, as a case, its
-    values shortened (short_values)."""
+    """The matrix file that cir2mat writes for a netlist, as a case."""
     d = os.path.join(args.work, "cir2mat")
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
@@ -269,7 +254,7 @@ def circuit_case(args, netlist):
     name = os.path.basename(netlist)
     subprocess.run([args.cir2mat, name], cwd=d, check=True, capture_output=True)
     with open(os.path.join(d, name[:-4] + ".mat"), encoding="latin-1") as fh:
-        text = short_values(fh.read())
+        text = fh.read()
     shutil.rmtree(d, ignore_errors=True)
     return families.Case(name[:-4], "example", 0, 0, text=text)
 
