@@ -17,7 +17,11 @@ Element entry(int row, int col) {
   Element e;
   e.row_a = static_cast<NodeChar>('0' + row);
   e.col_a = static_cast<NodeChar>('0' + col);
-  e.name = "a" + std::to_string(row) + "_" + std::to_string(col);
+  std::string name = "a";
+  name += std::to_string(row);
+  name += '_';
+  name += std::to_string(col);
+  e.name = name;
   return e;
 }
 
