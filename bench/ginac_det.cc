@@ -37,8 +37,7 @@ std::vector<Coefficient> read_matrix(std::istream& in) {
   int row = 0, col = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 2 && line[0] == '.' && (line[1] == 'e' || line[1] == 'E'))
-      break;
+    if (line.size() >= 2 && line[0] == '.' && (line[1] == 'e' || line[1] == 'E')) break;
     if (line.empty()) continue;
     char kind = line[0];
     if (kind != 'a' && kind != 'A' && kind != 'n' && kind != 'N') continue;
@@ -84,16 +83,14 @@ int main(int argc, char** argv) {
     m(e.row - 1, e.col - 1) = m(e.row - 1, e.col - 1) + value;
   }
 
-  GiNaC::ex det = n == 0 ? GiNaC::ex(1)
-                         : m.determinant(GiNaC::determinant_algo::laplace).expand();
+  GiNaC::ex det = n == 0 ? GiNaC::ex(1) : m.determinant(GiNaC::determinant_algo::laplace).expand();
 
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out << det;
   out.close();
   std::ifstream back(argv[2], std::ios::binary | std::ios::ate);
   long long characters = static_cast<long long>(back.tellg());
-  std::size_t terms = GiNaC::is_a<GiNaC::add>(det) ? det.nops()
-                                                    : (det.is_zero() ? 0 : 1);
+  std::size_t terms = GiNaC::is_a<GiNaC::add>(det) ? det.nops() : (det.is_zero() ? 0 : 1);
   std::cout << "terms " << terms << "\ncharacters " << characters << "\n";
   return 0;
 }

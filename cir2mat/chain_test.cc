@@ -74,22 +74,40 @@ class Mna {
       add(plus, k, 1), add(minus, k, -1), add(k, plus, 1), add(k, minus, -1);
     };
     switch (p.letter) {
-      case 'R': admittance(1 / v); break;
-      case 'C': admittance(s_ * v); break;
-      case 'L': branch(n[0], n[1]), add(k, k, -s_ * v); break;
+      case 'R':
+        admittance(1 / v);
+        break;
+      case 'C':
+        admittance(s_ * v);
+        break;
+      case 'L':
+        branch(n[0], n[1]), add(k, k, -s_ * v);
+        break;
       case 'G':
         add(n[0], n[2], v), add(n[0], n[3], -v), add(n[1], n[2], -v), add(n[1], n[3], v);
         break;
-      case 'V': branch(n[0], n[1]), b_(k) += v; break;
+      case 'V':
+        branch(n[0], n[1]), b_(k) += v;
+        break;
       case 'I':
         if (n[0] >= 0) b_(n[0]) -= v;
         if (n[1] >= 0) b_(n[1]) += v;
         break;
-      case 'E': branch(n[0], n[1]), add(k, n[2], -v), add(k, n[3], v); break;
-      case 'F': add(n[0], branch_.at(p.control), v), add(n[1], branch_.at(p.control), -v); break;
-      case 'H': branch(n[0], n[1]), add(k, branch_.at(p.control), -v); break;
-      case 'O': add(n[0], k, 1), add(k, n[1], 1), add(k, n[2], -1); break;
-      case 'N': add(n[0], k, 1), add(n[1], k, -1), add(k, n[2], 1), add(k, n[3], -1); break;
+      case 'E':
+        branch(n[0], n[1]), add(k, n[2], -v), add(k, n[3], v);
+        break;
+      case 'F':
+        add(n[0], branch_.at(p.control), v), add(n[1], branch_.at(p.control), -v);
+        break;
+      case 'H':
+        branch(n[0], n[1]), add(k, branch_.at(p.control), -v);
+        break;
+      case 'O':
+        add(n[0], k, 1), add(k, n[1], 1), add(k, n[2], -1);
+        break;
+      case 'N':
+        add(n[0], k, 1), add(n[1], k, -1), add(k, n[2], 1), add(k, n[3], -1);
+        break;
     }
   }
 
@@ -101,8 +119,8 @@ class Mna {
 };
 
 Solution reference(const std::vector<Part>& parts, Complex s) {
-  return Mna(parts, std::complex<double>(static_cast<double>(s.real()),
-                                         static_cast<double>(s.imag())))
+  return Mna(parts,
+             std::complex<double>(static_cast<double>(s.real()), static_cast<double>(s.imag())))
       .solve();
 }
 
@@ -291,8 +309,7 @@ TEST_P(ElementKinds, ChainMatchesNumericSolve) {
   ASSERT_EQ(chain.failure(), "");
   EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
   expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
-  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz),
-               "1 kHz");
+  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
   EXPECT_EQ(chain.failure(), "");
   if (HasFailure()) dir.keep();
 }
@@ -305,12 +322,9 @@ INSTANTIATE_TEST_SUITE_P(All, ElementKinds, testing::ValuesIn(kCases),
 // .tf: the transfer function from one source, every other source set to 0.
 TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
   const std::vector<Part> parts = {
-      {'V', "Vin", {"in", "0"}, "", 5},
-      {'R', "R1", {"in", "a"}, "", 1e3},
-      {'C', "C1", {"a", "0"}, "", 100e-9},
-      {'V', "V2", {"a", "b"}, "", 2},
-      {'I', "I1", {"0", "b"}, "", 1e-3},
-      {'R', "R2", {"b", "out"}, "", 2e3},
+      {'V', "Vin", {"in", "0"}, "", 5},    {'R', "R1", {"in", "a"}, "", 1e3},
+      {'C', "C1", {"a", "0"}, "", 100e-9}, {'V', "V2", {"a", "b"}, "", 2},
+      {'I', "I1", {"0", "b"}, "", 1e-3},   {'R', "R2", {"b", "out"}, "", 2e3},
       {'R', "R3", {"out", "0"}, "", 3e3},
   };
   std::string text = "Transfer function\n";

@@ -11,13 +11,13 @@
 namespace cir {
 
 struct Element {
-  char letter = 0;          // R C L G E F H V I O N
-  std::string name;         // full name as written, X1.X2.Rpi
-  std::vector<int> nodes;   // in the order of the card
-  int control = -1;         // F, H: the index of the controlling V source
+  char letter = 0;         // R C L G E F H V I O N
+  std::string name;        // full name as written, X1.X2.Rpi
+  std::vector<int> nodes;  // in the order of the card
+  int control = -1;        // F, H: the index of the controlling V source
   long double value = 1;
-  bool symbolic = false;    // no value was given; `value` is 1
-  int line = 0;             // of the element's card
+  bool symbolic = false;  // no value was given; `value` is 1
+  int line = 0;           // of the element's card
 };
 
 struct Circuit {

@@ -102,8 +102,9 @@ const Fault kFaults[] = {
      "subcircuit one calls itself (through X1.X1.X1)"},
     {"t\n.subckt open p\nR1 p 0 1\n", 2, "no .ends for .subckt open"},
     // More rows than symexp takes: 190 nodes and one source.
-    {nullptr, 191, "more than 190 rows: the circuit needs 191 (one per node, and one per V, E, "
-                   "H, O and N)"},
+    {nullptr, 191,
+     "more than 190 rows: the circuit needs 191 (one per node, and one per V, E, "
+     "H, O and N)"},
     // Requests.
     {"t\nR1 a 0 1\n.print v(b)\n", 3, "v(b): no node b"},
     {"t\nR1 a 0 1\n.print i(R1)\n", 3, "i(R1): only the currents of V, E, H, O and N are unknowns"},
@@ -118,7 +119,8 @@ const Fault kFaults[] = {
 std::string too_many_rows() {
   std::string text = "Ladder\nV1 n1 0 1\n";
   for (int i = 1; i < 190; ++i)
-    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 1\n";
+    text +=
+        "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 1\n";
   return text;
 }
 
@@ -132,8 +134,8 @@ TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {
     SCOPED_TRACE(netlist.substr(0, 60));
     EXPECT_EQ(r.status, cir::kExitError);
     const std::string file = (dir.work() / "circuit.cir").string();
-    std::string want = file + (f.line ? ":" + std::to_string(f.line) : "") + ": error: " +
-                       f.message + "\n";
+    std::string want =
+        file + (f.line ? ":" + std::to_string(f.line) : "") + ": error: " + f.message + "\n";
     if (f.line) {
       std::istringstream lines(netlist);
       std::string line;
@@ -151,12 +153,14 @@ TEST(Cir2mat, WarningsDoNotStopTheRun) {
   const Outcome r = translate(dir, "t\nV1 a 0 1\nV2 a 0 2\nR1 a b 1k\n.tran 1n 1u\n");
   EXPECT_EQ(r.status, cir::kExitWritten);
   const std::string file = (dir.work() / "circuit.cir").string();
-  EXPECT_EQ(r.err,
-            file + ":5: warning: .tran ignored: the matrix is the same for every analysis\n"
-                   "    .tran 1n 1u\n" +
-                file + ":4: warning: node b has only one connection (floating)\n"
+  EXPECT_EQ(r.err, file +
+                       ":5: warning: .tran ignored: the matrix is the same for every analysis\n"
+                       "    .tran 1n 1u\n" +
+                       file +
+                       ":4: warning: node b has only one connection (floating)\n"
                        "    R1 a b 1k\n" +
-                file + ":3: warning: V2 closes a loop of voltage sources (V, E, H, O and N "
+                       file +
+                       ":3: warning: V2 closes a loop of voltage sources (V, E, H, O and N "
                        "outputs)\n"
                        "    V2 a 0 2\n");
   EXPECT_TRUE(fs::exists(dir.work() / "circuit.mat"));
@@ -167,8 +171,8 @@ TEST(Cir2mat, WarningsDoNotStopTheRun) {
 TEST(Cir2mat, MatrixFileStaysWithinWhatSymexpReads) {
   std::string text = std::string(120, 'T') + "\n";
   for (int i = 1; i <= 120; ++i)
-    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) +
-            " 1k\n";
+    text +=
+        "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 1k\n";
   text += "C1 n1 " + std::string(100, 'x') + " 1p\nR0 " + std::string(100, 'x') + " 0 1\n";
   // Elements that write no entry still take a line of the element table.
   for (int i = 1; i <= 300; ++i) text += "Rg" + std::to_string(i) + " 0 0 1\n";

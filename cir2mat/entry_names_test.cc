@@ -8,7 +8,8 @@ const std::vector<cir::NameForm> kPair = {{'a', ""}, {'a', "m"}};
 const std::vector<cir::NameForm> kE = {{'a', ""}, {'a', "m"}, {'a', "g"}, {'a', "gm"}};
 
 TEST(EntryNames, ValidNames) {
-  for (const char* ok : {"R1", "X1.Rpi", "r_2", "123456789", "Vin", "Rline", "RE", "Cj"}) EXPECT_TRUE(cir::is_valid_name(ok)) << ok;
+  for (const char* ok : {"R1", "X1.Rpi", "r_2", "123456789", "Vin", "Rline", "RE", "Cj"})
+    EXPECT_TRUE(cir::is_valid_name(ok)) << ok;
   for (const char* bad : {"", "1234567890", "R-1", "R+", "R(1)", "n,2", "R 1"})
     EXPECT_FALSE(cir::is_valid_name(bad)) << bad;
 }
@@ -20,9 +21,9 @@ TEST(EntryNames, WantedNamesKeptOthersShortAndUnique) {
       {"R1m", kPair},        // aR1m is R1's
       {"Rline", kPair},      // aRline, aRlinem: names end in any letter
       {"X9.X8.Rpi", kPair},
-      {"Rpi_1", kPair},      // a wanted name wins over a short one made before it
-      {"X1.X2.E1", kE},      // aX1.X2.E1gm would have 11 characters
-      {"r1", kPair},         // names differ in more than case
+      {"Rpi_1", kPair},  // a wanted name wins over a short one made before it
+      {"X1.X2.E1", kE},  // aX1.X2.E1gm would have 11 characters
+      {"r1", kPair},     // names differ in more than case
       {"R-in", kPair},
   });
   EXPECT_EQ(bases, (std::vector<std::string>{"R1", "Rpi_2", "R1m_1", "Rline", "Rpi_3", "Rpi_1",

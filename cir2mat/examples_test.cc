@@ -137,8 +137,8 @@ TEST(ExampleNetlists, BridgeCurrentByTheveninsTheorem) {
   e2e::ScratchDir dir;
   cir::testing::Chain chain(dir, read(kExamples / "wheatstone" / "bridge.cir"));
   const long double v = 10, r1 = 1e3, r2 = 1.2e3, r3 = 1e3, r4 = 1e3, rm = 100;
-  const long double i = v * (r3 / (r1 + r3) - r4 / (r2 + r4)) /
-                        (r1 * r3 / (r1 + r3) + r2 * r4 / (r2 + r4) + rm);
+  const long double i =
+      v * (r3 / (r1 + r3) - r4 / (r2 + r4)) / (r1 * r3 / (r1 + r3) + r2 * r4 / (r2 + r4) + rm);
   const Complex got = chain.evaluate(0)["i(Vmeter)"];
   EXPECT_LE(std::abs(got - i), 1e-12L) << cir::testing::show(got);
   EXPECT_EQ(chain.failure(), "");
@@ -147,7 +147,8 @@ TEST(ExampleNetlists, BridgeCurrentByTheveninsTheorem) {
 TEST(ExampleNetlists, CommonEmitterMidbandGain) {
   e2e::ScratchDir dir;
   cir::testing::Chain chain(dir, read(kExamples / "common-emitter" / "ce.cir"));
-  const long double gm = 40e-3, rpi = 2.5e3, ro = 100e3, rs = 1e3, rb = 1 / (1 / 100e3L + 1 / 22e3L);
+  const long double gm = 40e-3, rpi = 2.5e3, ro = 100e3, rs = 1e3,
+                    rb = 1 / (1 / 100e3L + 1 / 22e3L);
   const long double rl = 1 / (1 / 4.7e3L + 1 / 10e3L + 1 / ro), rin = 1 / (1 / rb + 1 / rpi);
   const long double midband = -gm * rl * rin / (rs + rin);
   const Complex got = chain.evaluate(Complex(0, 2 * kPi * 1e4))["v(out)"];
@@ -178,8 +179,10 @@ TEST(ExampleNetlists, Ua741OpenLoopGain) {
       }
       const std::complex<double> x(static_cast<double>(v.at(r.name).real()),
                                    static_cast<double>(v.at(r.name).imag()));
-      if (r.kind == "source") b(r.row - 1) += x;
-      else a(r.row - 1, r.column - 1) += x;
+      if (r.kind == "source")
+        b(r.row - 1) += x;
+      else
+        a(r.row - 1, r.column - 1) += x;
     }
     const Eigen::VectorXcd x = a.fullPivLu().solve(b);
     return Complex(x(out - 1).real(), x(out - 1).imag());

@@ -13,13 +13,20 @@ namespace cir {
 
 const char* kind_name(EntryKind kind) {
   switch (kind) {
-    case EntryKind::conductance: return "conductance";
-    case EntryKind::capacitance: return "capacitance";
-    case EntryKind::inductance: return "inductance";
-    case EntryKind::transconductance: return "transconductance";
-    case EntryKind::gain: return "gain";
-    case EntryKind::unit: return "unit";
-    case EntryKind::source: return "source";
+    case EntryKind::conductance:
+      return "conductance";
+    case EntryKind::capacitance:
+      return "capacitance";
+    case EntryKind::inductance:
+      return "inductance";
+    case EntryKind::transconductance:
+      return "transconductance";
+    case EntryKind::gain:
+      return "gain";
+    case EntryKind::unit:
+      return "unit";
+    case EntryKind::source:
+      return "source";
   }
   return "";
 }
@@ -33,11 +40,16 @@ bool has_branch(char letter) {
 // The names each element letter writes, and so reserves.
 std::vector<NameForm> forms_of(char letter) {
   switch (letter) {
-    case 'V': return {{'a', ""}, {'a', "m"}, {'b', ""}};
-    case 'I': return {{'b', ""}, {'b', "m"}};
-    case 'E': return {{'a', ""}, {'a', "m"}, {'a', "g"}, {'a', "gm"}};
-    case 'H': return {{'a', ""}, {'a', "m"}, {'a', "r"}};
-    default: return {{'a', ""}, {'a', "m"}};
+    case 'V':
+      return {{'a', ""}, {'a', "m"}, {'b', ""}};
+    case 'I':
+      return {{'b', ""}, {'b', "m"}};
+    case 'E':
+      return {{'a', ""}, {'a', "m"}, {'a', "g"}, {'a', "gm"}};
+    case 'H':
+      return {{'a', ""}, {'a', "m"}, {'a', "r"}};
+    default:
+      return {{'a', ""}, {'a', "m"}};
   }
 }
 
@@ -111,8 +123,7 @@ class Formulation {
 
   int find_element(const std::string& name, int line) const {
     auto found = circuit_.element_index.find(lower_case(name));
-    if (found == circuit_.element_index.end())
-      throw NetlistError(line, "no element named " + name);
+    if (found == circuit_.element_index.end()) throw NetlistError(line, "no element named " + name);
     return found->second;
   }
 
@@ -123,9 +134,15 @@ class Formulation {
     const long double v = e.value;
     const int k = branch_[index];
     switch (e.letter) {
-      case 'R': two_terminal(n[0], n[1], EntryKind::conductance, 1 / v, v); break;
-      case 'C': two_terminal(n[0], n[1], EntryKind::capacitance, v, v); break;
-      case 'L': two_terminal(n[0], n[1], EntryKind::inductance, 1 / v, v); break;
+      case 'R':
+        two_terminal(n[0], n[1], EntryKind::conductance, 1 / v, v);
+        break;
+      case 'C':
+        two_terminal(n[0], n[1], EntryKind::capacitance, v, v);
+        break;
+      case 'L':
+        two_terminal(n[0], n[1], EntryKind::inductance, 1 / v, v);
+        break;
       case 'G': {
         const EntryKind g = EntryKind::transconductance;
         add("", g, n[0], n[2], v, v);
@@ -192,10 +209,15 @@ class Formulation {
     add("m", EntryKind::unit, k, minus, -1, -1);
   }
 
-  Entry entry(char kind, const char* suffix, EntryKind what, int row, int column,
-              long double value, long double element_value) const {
-    return {std::string(1, kind) + system_.bases[element_] + suffix, element_, what, row, column,
-            value, element_value};
+  Entry entry(char kind, const char* suffix, EntryKind what, int row, int column, long double value,
+              long double element_value) const {
+    return {std::string(1, kind) + system_.bases[element_] + suffix,
+            element_,
+            what,
+            row,
+            column,
+            value,
+            element_value};
   }
 
   void add(const char* suffix, EntryKind kind, int row, int column, long double value,
@@ -203,8 +225,8 @@ class Formulation {
     if (row == 0 || column == 0) return;
     if (!std::isfinite(value))
       throw NetlistError(circuit_.elements[element_].line,
-                         "the entry of " + circuit_.elements[element_].name +
-                             " is out of range (" + format_value(value) + ")");
+                         "the entry of " + circuit_.elements[element_].name + " is out of range (" +
+                             format_value(value) + ")");
     if (system_.coefficients.size() == kMaxCoefficients)
       throw NetlistError(circuit_.elements[element_].line,
                          "more than " + std::to_string(kMaxCoefficients) +
@@ -218,8 +240,7 @@ class Formulation {
       throw NetlistError(circuit_.elements[element_].line,
                          "more than " + std::to_string(kMaxListEntries) +
                              " source entries, the most that symexp reads");
-    system_.right_hand_side.push_back(
-        entry('b', suffix, EntryKind::source, row, 0, value, value));
+    system_.right_hand_side.push_back(entry('b', suffix, EntryKind::source, row, 0, value, value));
   }
 
   // ---- Unknowns -------------------------------------------------------------
@@ -244,8 +265,8 @@ class Formulation {
         throw NetlistError(q.line, "more than " + std::to_string(kMaxListEntries) +
                                        " unknowns, the most that symexp reads");
       system_.unknowns.push_back({"", system_.rows[column - 1], column});
-      const std::string name = q.current ? "i" + circuit_.elements[element_of(q)].name
-                                          : circuit_.node_names[column];
+      const std::string name =
+          q.current ? "i" + circuit_.elements[element_of(q)].name : circuit_.node_names[column];
       requests.push_back({name, {{'x', ""}}});
     }
     const std::vector<std::string> names = choose_names(requests);
@@ -265,8 +286,9 @@ class Formulation {
   int current_column(const Quantity& q) const {
     const int e = element_of(q);
     if (branch_[e] == 0)
-      throw NetlistError(q.line, "i(" + q.name + "): only the currents of V, E, H, O and N "
-                                                 "are unknowns");
+      throw NetlistError(q.line, "i(" + q.name +
+                                     "): only the currents of V, E, H, O and N "
+                                     "are unknowns");
     return branch_[e];
   }
 

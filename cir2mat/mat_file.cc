@@ -18,8 +18,7 @@ void comment(Lines& lines, const std::string& text) {
 
 Lines header(const Circuit& circuit, const std::string& source, const std::string& legend) {
   Lines lines;
-  comment(lines, "Written by cir2mat from " + source + "; " + legend +
-                     " says what each entry is.");
+  comment(lines, "Written by cir2mat from " + source + "; " + legend + " says what each entry is.");
   if (circuit.title.size() > kMaxTitle) comment(lines, "Title: " + circuit.title);
   comment(lines, "Modified nodal equations: a row and a column per node, then one per");
   comment(lines, "V, E, H source, op-amp (O) and nullor (N): its equation, and its");
@@ -77,15 +76,16 @@ void append(Lines& to, const Lines& from) { to.insert(to.end(), from.begin(), fr
 
 }  // namespace
 
-std::string mat_text(const Circuit& circuit, const MatrixSystem& system,
-                     const std::string& source, const std::string& legend) {
+std::string mat_text(const Circuit& circuit, const MatrixSystem& system, const std::string& source,
+                     const std::string& legend) {
   Lines body;
   for (const Entry& e : system.coefficients)
     body.push_back(e.name + " " + std::to_string(e.row) + " " + std::to_string(e.column) + " " +
                    format_value(e.value));
   for (const Entry& e : system.right_hand_side)
     body.push_back(e.name + " " + std::to_string(e.row) + " " + format_value(e.value));
-  for (const Unknown& u : system.unknowns) body.push_back("." + u.name + " " + std::to_string(u.column));
+  for (const Unknown& u : system.unknowns)
+    body.push_back("." + u.name + " " + std::to_string(u.column));
   body.push_back(".e");
 
   // The comment block, shortened until the file fits: the element table

@@ -18,7 +18,7 @@ constexpr std::size_t kMaxLines = 1000;  // after the title
 
 // source and legend are the file names the comment block mentions. Lines
 // end in LF (symexp takes LF and CR LF alike).
-std::string mat_text(const Circuit& circuit, const MatrixSystem& system,
-                     const std::string& source, const std::string& legend);
+std::string mat_text(const Circuit& circuit, const MatrixSystem& system, const std::string& source,
+                     const std::string& legend);
 
 }  // namespace cir

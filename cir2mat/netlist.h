@@ -28,8 +28,8 @@ struct Definition {
   std::string name;               // as written; empty for the main circuit
   std::vector<std::string> pins;  // as written
   std::vector<ElementCard> elements;
-  int parent = -1;                // the definition it is written in
-  int line = 0;                   // of its .subckt card
+  int parent = -1;  // the definition it is written in
+  int line = 0;     // of its .subckt card
 };
 
 // v(node) or i(element), as written.

@@ -19,14 +19,10 @@ struct Form {
 };
 
 constexpr Form kForms[] = {
-    {'R', 2, false, "R name n+ n- value"},
-    {'C', 2, false, "C name n+ n- value"},
-    {'L', 2, false, "L name n+ n- value"},
-    {'G', 4, false, "G name n+ n- nc+ nc- gm"},
-    {'E', 4, false, "E name n+ n- nc+ nc- gain"},
-    {'F', 2, true, "F name n+ n- Vctl gain"},
-    {'H', 2, true, "H name n+ n- Vctl r"},
-    {'O', 3, false, "O name out in+ in-"},
+    {'R', 2, false, "R name n+ n- value"},        {'C', 2, false, "C name n+ n- value"},
+    {'L', 2, false, "L name n+ n- value"},        {'G', 4, false, "G name n+ n- nc+ nc- gm"},
+    {'E', 4, false, "E name n+ n- nc+ nc- gain"}, {'F', 2, true, "F name n+ n- Vctl gain"},
+    {'H', 2, true, "H name n+ n- Vctl r"},        {'O', 3, false, "O name out in+ in-"},
     {'N', 4, false, "N name out+ out- in+ in-"},
 };
 
@@ -38,7 +34,7 @@ const Form* form_of(char letter) {
 
 // Cards that set up a simulation and say nothing about the circuit.
 constexpr std::string_view kAnalysisCards[] = {
-    ".ac",   ".dc",   ".tran", ".op",    ".noise", ".disto", ".four",  ".sens", ".pz",
+    ".ac",   ".dc",   ".tran", ".op",    ".noise", ".disto",   ".four",   ".sens",     ".pz",
     ".temp", ".save", ".plot", ".probe", ".width", ".options", ".option", ".backanno",
 };
 
@@ -103,9 +99,8 @@ class Reader {
     } else if (const Form* f = form_of(e.letter)) {
       fixed_form(card, *f, e);
     } else {
-      throw NetlistError(e.line, "unknown element letter '" + std::string(1, t[0].text[0]) +
-                                     "' (" + e.name +
-                                     "); the elements are R C L G E F H V I O N and X");
+      throw NetlistError(e.line, "unknown element letter '" + std::string(1, t[0].text[0]) + "' (" +
+                                     e.name + "); the elements are R C L G E F H V I O N and X");
     }
     if (!element_names_[open_].insert(lower_case(e.name)).second)
       throw NetlistError(e.line, "a second element named " + e.name + " in the same circuit");
@@ -160,8 +155,8 @@ class Reader {
       } else if (i == 3) {
         value(t[i], e);  // throws: a bad value
       } else {
-        throw NetlistError(t[i].line, "unexpected '" + t[i].text + "' in " + e.name + " (" +
-                                          usage + ")");
+        throw NetlistError(t[i].line,
+                           "unexpected '" + t[i].text + "' in " + e.name + " (" + usage + ")");
       }
     }
     e.value = ac ? ac : dc;
@@ -170,7 +165,8 @@ class Reader {
   void subcircuit_call(const Card& card, ElementCard& e) {
     const std::vector<Token>& t = card.tokens;
     if (t.size() < 2)
-      throw NetlistError(e.line, "no subcircuit named for " + e.name + " (X name nodes... subcircuit)");
+      throw NetlistError(e.line,
+                         "no subcircuit named for " + e.name + " (X name nodes... subcircuit)");
     for (std::size_t i = 1; i + 1 < t.size(); ++i) e.nodes.push_back(t[i].text);
     e.reference = t.back().text;
   }
@@ -200,12 +196,12 @@ class Reader {
       tf(card);
     } else if (word == ".control") {
       remarks_.warnings.push_back({card.line(), ".control block ignored"});
-      while (i + 1 < deck_.cards.size() &&
-             lower_case(deck_.cards[i].tokens[0].text) != ".endc")
+      while (i + 1 < deck_.cards.size() && lower_case(deck_.cards[i].tokens[0].text) != ".endc")
         ++i;
     } else if (listed(kAnalysisCards, word)) {
       remarks_.warnings.push_back(
-          {card.line(), card.tokens[0].text + " ignored: the matrix is the same for every analysis"});
+          {card.line(),
+           card.tokens[0].text + " ignored: the matrix is the same for every analysis"});
     } else {
       throw NetlistError(card.line(), "unsupported command " + card.tokens[0].text);
     }
@@ -214,8 +210,8 @@ class Reader {
 
   void top_level_only(const Card& card) {
     if (open_ != 0)
-      throw NetlistError(card.line(), card.tokens[0].text + " inside .subckt " +
-                                          netlist_.definitions[open_].name);
+      throw NetlistError(
+          card.line(), card.tokens[0].text + " inside .subckt " + netlist_.definitions[open_].name);
   }
 
   void subckt(const Card& card) {
@@ -228,7 +224,8 @@ class Reader {
     std::set<std::string> pins;
     for (std::size_t i = 2; i < t.size(); ++i) {
       if (t[i].text.find('=') != std::string::npos || lower_case(t[i].text) == "params:")
-        throw NetlistError(t[i].line, "subcircuit parameters are not supported (" + t[i].text + ")");
+        throw NetlistError(t[i].line,
+                           "subcircuit parameters are not supported (" + t[i].text + ")");
       if (is_ground(t[i].text))
         throw NetlistError(t[i].line, "ground (" + t[i].text + ") as a pin of .subckt " + d.name);
       if (!pins.insert(lower_case(t[i].text)).second)
@@ -269,8 +266,7 @@ class Reader {
     for (std::size_t i = 1; i + 1 < card.tokens.size(); ++i) text += card.tokens[i].text;
     std::size_t at = 0;
     netlist_.tf_output = quantity(text, at, card.line());
-    if (at != text.size())
-      throw NetlistError(card.line(), ".tf has one output (.tf v(OUT) VIN)");
+    if (at != text.size()) throw NetlistError(card.line(), ".tf has one output (.tf v(OUT) VIN)");
     netlist_.tf_source = card.tokens.back().text;
   }
 
@@ -284,8 +280,9 @@ class Reader {
       throw NetlistError(line, "'" + text.substr(at) + "': the unknowns are v(node) and i(source)");
     Quantity q{kind == "i", text.substr(open + 1, close - open - 1), line};
     if (q.name.find(',') != std::string::npos)
-      throw NetlistError(line, "v(" + q.name + "): voltages between two nodes are not unknowns "
-                                              "(add an E source with gain 1)");
+      throw NetlistError(line, "v(" + q.name +
+                                   "): voltages between two nodes are not unknowns "
+                                   "(add an E source with gain 1)");
     if (q.name.empty()) throw NetlistError(line, kind + "() names nothing");
     at = close + 1;
     return q;
@@ -294,7 +291,7 @@ class Reader {
   const Deck& deck_;
   Remarks& remarks_;
   Netlist netlist_;
-  int open_ = 0;  // the definition that cards go to
+  int open_ = 0;                                         // the definition that cards go to
   std::vector<std::set<std::string>> element_names_;     // per definition, lower case
   std::vector<std::set<std::string>> subcircuit_names_;  // defined in each definition
 };

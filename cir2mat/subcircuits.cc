@@ -13,9 +13,9 @@ namespace {
 // its names, and where its pins go.
 struct Call {
   int definition = 0;
-  std::string prefix;             // "" for the main circuit, else "X1." ...
+  std::string prefix;               // "" for the main circuit, else "X1." ...
   std::map<std::string, int> pins;  // lower-case pin name -> node number
-  int line = 0;                   // of the X card, 0 for the main circuit
+  int line = 0;                     // of the X card, 0 for the main circuit
 };
 
 class Expander {
@@ -42,9 +42,8 @@ class Expander {
     stack_.push_back(&call);
     for (const ElementCard& card : netlist_.definitions[call.definition].elements) {
       if (++cards_ > kMaxCards)
-        throw NetlistError(outermost_line(card.line),
-                           "the subcircuits expand to more than " + std::to_string(kMaxCards) +
-                               " elements");
+        throw NetlistError(outermost_line(card.line), "the subcircuits expand to more than " +
+                                                          std::to_string(kMaxCards) + " elements");
       std::vector<int> nodes;
       for (const std::string& n : card.nodes) nodes.push_back(node(call, n, card.line));
       if (card.letter == 'X') {
@@ -68,8 +67,8 @@ class Expander {
         throw NetlistError(card.line, "subcircuit " + d.name + " calls itself (through " +
                                           caller.prefix + card.name + ")");
     if (stack_.size() >= static_cast<std::size_t>(kMaxDepth))
-      throw NetlistError(card.line, "subcircuits called more than " + std::to_string(kMaxDepth) +
-                                        " deep");
+      throw NetlistError(card.line,
+                         "subcircuits called more than " + std::to_string(kMaxDepth) + " deep");
     if (d.pins.size() != nodes.size())
       throw NetlistError(card.line, "wrong number of nodes for " + card.name + ": subcircuit " +
                                         d.name + " has " + std::to_string(d.pins.size()) +
@@ -84,8 +83,8 @@ class Expander {
       auto found = scope_[s].find(key);
       if (found != scope_[s].end()) return found->second;
     }
-    throw NetlistError(card.line, "undefined subcircuit " + card.reference + " (called by " +
-                                      card.name + ")");
+    throw NetlistError(card.line,
+                       "undefined subcircuit " + card.reference + " (called by " + card.name + ")");
   }
 
   int node(const Call& call, const std::string& name, int line) {
@@ -112,9 +111,8 @@ class Expander {
     const int index = static_cast<int>(circuit_.elements.size());
     if (!circuit_.element_index.emplace(lower_case(e.name), index).second)
       throw NetlistError(card.line, "a second element named " + e.name);
-    controls_.push_back(card.letter == 'F' || card.letter == 'H'
-                            ? call.prefix + card.reference
-                            : std::string());
+    controls_.push_back(card.letter == 'F' || card.letter == 'H' ? call.prefix + card.reference
+                                                                 : std::string());
     circuit_.elements.push_back(std::move(e));
   }
 
@@ -125,19 +123,17 @@ class Expander {
       if (controls_[i].empty()) continue;
       auto found = circuit_.element_index.find(lower_case(controls_[i]));
       if (found == circuit_.element_index.end())
-        throw NetlistError(e.line, "missing Vctl: no voltage source " + controls_[i] +
-                                       " for " + e.name + " in its circuit");
+        throw NetlistError(e.line, "missing Vctl: no voltage source " + controls_[i] + " for " +
+                                       e.name + " in its circuit");
       if (circuit_.elements[found->second].letter != 'V')
-        throw NetlistError(e.line, "Vctl " + controls_[i] + " of " + e.name +
-                                       " is not a voltage source");
+        throw NetlistError(e.line,
+                           "Vctl " + controls_[i] + " of " + e.name + " is not a voltage source");
       e.control = found->second;
     }
   }
 
   // The line of the call in the main circuit through which `line` is reached.
-  int outermost_line(int line) const {
-    return stack_.size() > 1 ? stack_[1]->line : line;
-  }
+  int outermost_line(int line) const { return stack_.size() > 1 ? stack_[1]->line : line; }
 
   const Netlist& netlist_;
   std::vector<std::map<std::string, int>> scope_;  // definitions written in each

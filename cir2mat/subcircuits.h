@@ -11,8 +11,8 @@
 namespace cir {
 
 // Bounds on what an expansion may grow to.
-constexpr int kMaxDepth = 100;       // calls within calls
-constexpr int kMaxCards = 20000;     // elements and calls, all expanded
+constexpr int kMaxDepth = 100;    // calls within calls
+constexpr int kMaxCards = 20000;  // elements and calls, all expanded
 
 // Throws NetlistError for an undefined subcircuit, one that calls itself,
 // a call with the wrong number of nodes, a missing or wrong Vctl of F and

@@ -49,7 +49,8 @@ TEST(ExpandSubcircuits, TwoDeepWithHierarchicalNamesAndLocalControls) {
             "X1.XB.R1: X1.XB.t OUT\n"
             "Rl: OUT 0\n");
   // Nodes in the order they first appear; names as first written.
-  EXPECT_EQ(c.node_names, (std::vector<std::string>{"0", "in", "OUT", "X1.m", "X1.XA.t", "X1.XB.t"}));
+  EXPECT_EQ(c.node_names,
+            (std::vector<std::string>{"0", "in", "OUT", "X1.m", "X1.XA.t", "X1.XB.t"}));
 }
 
 TEST(ExpandSubcircuits, DefinitionsAreLocalToWhereTheyAreWritten) {

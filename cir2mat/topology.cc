@@ -33,7 +33,10 @@ class Components {
 // The two nodes between which an element forces a voltage, if it does.
 bool voltage_branch(const Element& e, int& a, int& b) {
   switch (e.letter) {
-    case 'V': case 'E': case 'H': case 'N':
+    case 'V':
+    case 'E':
+    case 'H':
+    case 'N':
       a = e.nodes[0];
       b = e.nodes[1];
       return true;
@@ -82,7 +85,8 @@ void no_dc_path(const Circuit& c, const std::vector<bool>& reported, Remarks& re
   for (const std::vector<int>& g : groups) {
     if (g.empty()) continue;
     std::string names;
-    for (std::size_t i = 0; i < g.size() && i < 4; ++i) names += (i ? ", " : "") + c.node_names[g[i]];
+    for (std::size_t i = 0; i < g.size() && i < 4; ++i)
+      names += (i ? ", " : "") + c.node_names[g[i]];
     if (g.size() > 4) names += " and " + std::to_string(g.size() - 4) + " more";
     remarks.warnings.push_back({c.node_lines[g[0]], (g.size() == 1 ? "node " : "nodes ") + names +
                                                         (g.size() == 1 ? " has" : " have") +

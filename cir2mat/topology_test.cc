@@ -40,7 +40,8 @@ TEST(CheckTopology, NodesWithoutADcPath) {
   // Capacitors, current sources and control inputs carry no direct current.
   EXPECT_EQ(warnings("V1 in 0 1\nC1 in a 1n\nR1 a b 1k\nG1 b 0 a 0 1m\nC2 b 0 1n\n"
                      "I1 0 c 1m\nR2 c d 1k\nC3 d 0 1n\nE1 e 0 c 0 1\nR3 e 0 1k\n"),
-            (Texts{"3: nodes a, b have no DC path to ground", "7: nodes c, d have no DC path to ground"}));
+            (Texts{"3: nodes a, b have no DC path to ground",
+                   "7: nodes c, d have no DC path to ground"}));
 }
 
 }  // namespace

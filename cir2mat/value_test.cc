@@ -13,13 +13,12 @@ TEST(ParseValue, NumbersSuffixesAndTrailingLetters) {
     long double want;
   };
   const Case cases[] = {
-      {"10", 10},         {"-2.5", -2.5},     {"+.5", 0.5},       {"1e3", 1000},
-      {"1.5E-3", 1.5e-3}, {"10k", 10e3},      {"10K", 10e3},      {"4.7meg", 4.7e6},
-      {"4.7MEG", 4.7e6},  {"1m", 1e-3},       {"1M", 1e-3},       {"2u", 2e-6},
-      {"100n", 100e-9},   {"22p", 22e-12},    {"3f", 3e-15},      {"1g", 1e9},
-      {"2t", 2e12},       {"1mil", 25.4e-6},  {"10kOhm", 10e3},   {"100nF", 100e-9},
-      {"5V", 5},          {"1F", 1e-15},      {"2e3k", 2e6},      {"1e-3meg", 1e3},
-      {"1e", 1},          {"3Ohm", 3},
+      {"10", 10},    {"-2.5", -2.5}, {"+.5", 0.5},      {"1e3", 1000},     {"1.5E-3", 1.5e-3},
+      {"10k", 10e3}, {"10K", 10e3},  {"4.7meg", 4.7e6}, {"4.7MEG", 4.7e6}, {"1m", 1e-3},
+      {"1M", 1e-3},  {"2u", 2e-6},   {"100n", 100e-9},  {"22p", 22e-12},   {"3f", 3e-15},
+      {"1g", 1e9},   {"2t", 2e12},   {"1mil", 25.4e-6}, {"10kOhm", 10e3},  {"100nF", 100e-9},
+      {"5V", 5},     {"1F", 1e-15},  {"2e3k", 2e6},     {"1e-3meg", 1e3},  {"1e", 1},
+      {"3Ohm", 3},
   };
   for (const Case& c : cases) {
     const std::optional<long double> v = cir::parse_value(c.text);
@@ -32,8 +31,8 @@ TEST(ParseValue, NumbersSuffixesAndTrailingLetters) {
 }
 
 TEST(ParseValue, RejectsWhatIsNoNumber) {
-  for (const char* text : {"", "k", "abc", ".", "-", "4k7", "1,5", "10k_2", "1e+", "{R}",
-                           "1e99999", "1e5000meg", "1x2"})
+  for (const char* text : {"", "k", "abc", ".", "-", "4k7", "1,5", "10k_2", "1e+", "{R}", "1e99999",
+                           "1e5000meg", "1x2"})
     EXPECT_FALSE(cir::parse_value(text).has_value()) << text;
 }
 

@@ -29,8 +29,7 @@ void copy_header(TextInput& input, std::ostream& file) {
 
 std::string time_line(platform::TimeOfDay t) {
   char buf[128];
-  std::snprintf(buf, sizeof buf,
-                "\n\n Время вычислений = %02d час. %02d мин. %02d.%02d сек \n",
+  std::snprintf(buf, sizeof buf, "\n\n Время вычислений = %02d час. %02d мин. %02d.%02d сек \n",
                 t.hour, t.minute, t.second, t.hundredth);
   return buf;
 }

@@ -64,7 +64,8 @@ class ExpcalcRun : public ::testing::Test {
   // Runs expcalc with typed on its input; fills console_, returns the status.
   int run(const std::string& typed) {
     write_file(dir_ / "typed", typed);
-    std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" EXPCALC_BINARY
+    std::string cmd = "cd '" + dir_.string() +
+                      "' && timeout 60 '" EXPCALC_BINARY
                       "' < typed > console 2>&1; echo $? > status";
     std::system(cmd.c_str());
     console_ = read_file(dir_ / "console");
@@ -87,7 +88,7 @@ TEST_F(ExpcalcRun, WorkedExample) {
   put("example.out",
       "% Example\r\n\r\na11=2;\r\na12=1;\r\na21=1;\r\na22=3;\r\nb1=5;\r\nb2=6;\r\n"
       "\r\ndet= \r\n a11*a22-a12*a21;\r\nx1= \r\n(\r\n-a12*b2+a22*b1\r\n)/det\r\n;" +
-      std::string(70, ' ') + "\r\n");
+          std::string(70, ' ') + "\r\n");
   EXPECT_EQ(run("example.out\n"), 0);
   const std::string values = "\ndet= 5.00000e+00     \nx1= 1.80000e+00     ";
   EXPECT_EQ(file("example.clc"), "% Example\r\n" + crlf(values));

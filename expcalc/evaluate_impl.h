@@ -292,8 +292,7 @@ void Evaluation<V>::append() {
   token.append(r.line.data() + r.cursor, n);
   r.cursor += n;
   if (r.cursor < end) {
-    return fail_quoting(r, "\n\n\r Identifier too long: ",
-                        token.text.substr(0, most - 1), "...\n");
+    return fail_quoting(r, "\n\n\r Identifier too long: ", token.text.substr(0, most - 1), "...\n");
   }
 }
 

@@ -43,8 +43,8 @@ void tabgrow(IdentTable& table, std::ostream& console) {
   table.capacity += kBlockEntries;
   if (!first) {
     // The report has room for 32 bits; larger amounts show as its maximum.
-    std::uint64_t free = std::min<std::uint64_t>(
-        measure_free(table), std::numeric_limits<std::uint32_t>::max());
+    std::uint64_t free =
+        std::min<std::uint64_t>(measure_free(table), std::numeric_limits<std::uint32_t>::max());
     console << "\n\r Memory Area is available - " << free << " \n";
   }
 }

@@ -54,11 +54,25 @@ TEST(NameIndexTest, KeysTellNamesApart) {
   // Equal keys exactly for equal names of up to 15 bytes: a zero byte is
   // not padding, and every byte and the length count.
   using namespace std::string_literals;
-  const std::string names[] = {"",         "\0"s,       "\0\0"s,    "a",
-                               "a\0"s,     "ab",        "ba",        "abc",
-                               "acb",      "abcd",      "abdc",      "abcdefg",
-                               "abcdefgh", "abcdefgi",  "bbcdefgh",  "abcdefghi",
-                               "abcdefghijklmno", "abcdefghijklmnp", "bbcdefghijklmno",
+  const std::string names[] = {"",
+                               "\0"s,
+                               "\0\0"s,
+                               "a",
+                               "a\0"s,
+                               "ab",
+                               "ba",
+                               "abc",
+                               "acb",
+                               "abcd",
+                               "abdc",
+                               "abcdefg",
+                               "abcdefgh",
+                               "abcdefgi",
+                               "bbcdefgh",
+                               "abcdefghi",
+                               "abcdefghijklmno",
+                               "abcdefghijklmnp",
+                               "bbcdefghijklmno",
                                "\xff\xfe\xfd\xfc\xfb"s};
   for (const std::string& a : names) {
     for (const std::string& b : names) {

@@ -31,9 +31,7 @@ bool number_value(std::string_view token, Complex& value);
 enum class Operand { kValue, kNotDefined, kBadNumber };
 
 // True when the token is a name: not empty, and not a number.
-inline bool is_name(std::string_view token) {
-  return !token.empty() && !begins_number(token[0]);
-}
+inline bool is_name(std::string_view token) { return !token.empty() && !begins_number(token[0]); }
 
 // `operand` for a token that is not a name: an empty token is 0, and a
 // number token that is not a number whole is kBadNumber (value 0).

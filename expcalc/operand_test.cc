@@ -35,9 +35,7 @@ std::string random_number(std::mt19937& rng) {
   return s;
 }
 
-bool same(long double a, long double b) {
-  return a == b && std::signbit(a) == std::signbit(b);
-}
+bool same(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 // strtold as the oracle: a text is a number when strtold reads all of it
 // (the texts here offer no hexadecimal or infinity forms), and its value is
@@ -59,10 +57,28 @@ TEST(OperandTest, NumbersAreWhatStrtoldReadsWhole) {
     std::string s = random_number(rng);
     ASSERT_TRUE(reads_as_strtold(s)) << s;
   }
-  const char* edges[] = {"9999999999999999999", "18446744073709551615", "18446744073709551616",
-                         "0.1", "1e27", "1e-27", "3e27", "7e-28", "123456789012345678e9",
-                         "1.5e-4951", "1e4932", "1e99999", "-0", "-0.0e5", ".", "+.e5", "e5",
-                         "00000.00001", "1.", "1e", "1e+", ""};
+  const char* edges[] = {"9999999999999999999",
+                         "18446744073709551615",
+                         "18446744073709551616",
+                         "0.1",
+                         "1e27",
+                         "1e-27",
+                         "3e27",
+                         "7e-28",
+                         "123456789012345678e9",
+                         "1.5e-4951",
+                         "1e4932",
+                         "1e99999",
+                         "-0",
+                         "-0.0e5",
+                         ".",
+                         "+.e5",
+                         "e5",
+                         "00000.00001",
+                         "1.",
+                         "1e",
+                         "1e+",
+                         ""};
   for (const char* s : edges) EXPECT_TRUE(reads_as_strtold(s)) << s;
 }
 
@@ -73,10 +89,12 @@ TEST(OperandTest, NumberTokens) {
     bool number;
     Complex want;
   } cases[] = {
-      {"2.5", true, {2.5L, 0}}, {"6.28e-4j", true, {0, 6.28e-4L}}, {"0j", true, {0, 0}},
-      {"0e5", true, {0, 0}},    {"1e-5000j", true, {0, 0}},       {".5j", true, {0, 0.5L}},
-      {"2R", false, {}},        {"1e", false, {}},                {"1ej", false, {}},
-      {"1jj", false, {}},       {"j", false, {}},                 {"..", false, {}},
+      {"2.5", true, {2.5L, 0}},   {"6.28e-4j", true, {0, 6.28e-4L}},
+      {"0j", true, {0, 0}},       {"0e5", true, {0, 0}},
+      {"1e-5000j", true, {0, 0}}, {".5j", true, {0, 0.5L}},
+      {"2R", false, {}},          {"1e", false, {}},
+      {"1ej", false, {}},         {"1jj", false, {}},
+      {"j", false, {}},           {"..", false, {}},
       {"1 ", false, {}},
   };
   for (const Case& k : cases) {

@@ -38,7 +38,8 @@ TEST(PointsTest, CellsAreValuesOfStatements) {
   ASSERT_EQ(t.names, (std::vector<std::string>{"aC1", "aL"}));
   ASSERT_EQ(t.points(), 3u);
   EXPECT_EQ(t.lines, (std::vector<std::size_t>{2, 4, 5}));
-  const char* texts[] = {"1e-3", "6.2831853e-4j", "1.5e-3+2.5e-4j", "-3.1e-2j", " 0 ", "-(2 + 3j)/4"};
+  const char* texts[] = {"1e-3",     "6.2831853e-4j", "1.5e-3+2.5e-4j",
+                         "-3.1e-2j", " 0 ",           "-(2 + 3j)/4"};
   for (std::size_t i = 0; i < 6; ++i) {
     Complex want = statement_value(texts[i]);
     Complex got = t.value(i / 2, i % 2);
@@ -62,10 +63,12 @@ TEST(PointsTest, Faults) {
       {"a\tb\n1\t2\t3\n", "p.tsv:2: 3 cells, but the first line names 2\n"},
       {"a\tb\n1\t \n", "p.tsv:2: column 2 (b): an empty cell\n"},
       {"a\n1e-3x\n", "p.tsv:2: column 1 (a): '1e-3x' is not a value: Bad number 1e-3x\n"},
-      {"a\naG1*2\n", "p.tsv:2: column 1 (a): 'aG1*2' is not a value: a cell holds no names (aG1)\n"},
+      {"a\naG1*2\n",
+       "p.tsv:2: column 1 (a): 'aG1*2' is not a value: a cell holds no names (aG1)\n"},
       {"a\n1;2\n", "p.tsv:2: column 1 (a): '1;2' is not a value: a ';' inside the cell\n"},
       {"a\n1)\n", "p.tsv:2: column 1 (a): '1)' is not a value: a ')' without its '('\n"},
-      {"a\n1=2\n", "p.tsv:2: column 1 (a): '1=2' is not a value: Bad character in expression: '1='\n"},
+      {"a\n1=2\n",
+       "p.tsv:2: column 1 (a): '1=2' is not a value: Bad character in expression: '1='\n"},
       {"a\n2(3)\n",
        "p.tsv:2: column 1 (a): '2(3)' is not a value: Sign missing before the begin parenthesis: "
        "'+','-','*' or '/' : 2(\n"},

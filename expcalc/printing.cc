@@ -62,8 +62,7 @@ std::string value_text(Complex v, int precision, int notation) {
   return text;
 }
 
-void printval(Output& out, const std::string& name, Complex v,
-              const CalSettings& s) {
+void printval(Output& out, const std::string& name, Complex v, const CalSettings& s) {
   emit(out, "\n" + name + "=");
   emit(out, value_text(v, s.precision, s.notation));
 }

@@ -38,8 +38,7 @@ std::string number_text(long double v, int precision);
 std::string value_text(Complex v, int precision, int notation);
 
 // Prints one entry: a line end, the name, '=' and the value text.
-void printval(Output& out, const std::string& name, Complex v,
-              const CalSettings& s);
+void printval(Output& out, const std::string& name, Complex v, const CalSettings& s);
 
 // Reads the settings from setup.cal and prints the chosen entries.
 void results(TextInput& setup, const IdentTable& table, Output& out);

@@ -75,7 +75,8 @@ struct Printed {
   std::string console, file;
 };
 
-Printed print(const std::string& setup_text, const std::vector<std::pair<std::string, long double>>& defs) {
+Printed print(const std::string& setup_text,
+              const std::vector<std::pair<std::string, long double>>& defs) {
   IdentTable table;
   std::ostringstream console, file;
   table.free_memory = [] { return std::uint64_t{1} << 30; };
@@ -120,7 +121,8 @@ TEST(PrintingTest, ChoosesEntries) {
   EXPECT_EQ(print("5\n0\n5\n", {}).file, "");
   Printed none = print("5\n0\n0\nu,v;\n", {});
   EXPECT_EQ(none.file, "");
-  EXPECT_EQ(none.console, "\n setup.cal: Identifier not found!: u\n setup.cal: Identifier not found!: v");
+  EXPECT_EQ(none.console,
+            "\n setup.cal: Identifier not found!: u\n setup.cal: Identifier not found!: v");
 }
 
 }  // namespace

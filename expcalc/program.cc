@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-
 namespace calc {
 namespace {
 
@@ -48,12 +47,21 @@ enum class From : std::uint8_t { kNone, kLeft, kRight };
 LinkCode link_code(Op op, bool number, bool acc_right) {
   int base = 0;
   switch (op) {
-    case Op::kAdd: base = 0; break;
-    case Op::kSub: base = 4; break;
-    case Op::kMul: base = 8; break;
-    case Op::kDiv: base = 12; break;
+    case Op::kAdd:
+      base = 0;
+      break;
+    case Op::kSub:
+      base = 4;
+      break;
+    case Op::kMul:
+      base = 8;
+      break;
+    case Op::kDiv:
+      base = 12;
+      break;
     case Op::kNegate:
-    case Op::kInput: return LinkCode::kNegate;
+    case Op::kInput:
+      return LinkCode::kNegate;
   }
   return static_cast<LinkCode>(base + (number ? 2 : 0) + (acc_right ? 1 : 0));
 }
@@ -104,11 +112,11 @@ class Builder {
   std::vector<std::uint32_t> uses_;  // by live steps
   std::vector<bool> is_result_;
   std::vector<From> from_;
-  std::vector<bool> continued_;      // a later step continues its chain
-  std::vector<std::uint32_t> slot_;  // of a chain's last step, once placed
+  std::vector<bool> continued_;             // a later step continues its chain
+  std::vector<std::uint32_t> slot_;         // of a chain's last step, once placed
   std::vector<std::uint32_t> last_reader_;  // the last chain that reads it
   std::vector<std::uint32_t> free_slots_;
-  std::vector<std::size_t> chain_;   // the steps of the current chain
+  std::vector<std::size_t> chain_;  // the steps of the current chain
 
   const Step& step(std::size_t s) const { return rec_.steps[s]; }
   static std::size_t at(std::int32_t operand) { return static_cast<std::size_t>(operand); }

@@ -20,10 +20,22 @@ namespace calc {
 // What a link does: acc := acc (op) x, or x (op) acc when the accumulated
 // value is the right operand; x is a slot or a number.
 enum class LinkCode : std::uint8_t {
-  kAddSlot, kSlotAdd, kAddNumber, kNumberAdd,
-  kSubSlot, kSlotSub, kSubNumber, kNumberSub,
-  kMulSlot, kSlotMul, kMulNumber, kNumberMul,
-  kDivSlot, kSlotDiv, kDivNumber, kNumberDiv,
+  kAddSlot,
+  kSlotAdd,
+  kAddNumber,
+  kNumberAdd,
+  kSubSlot,
+  kSlotSub,
+  kSubNumber,
+  kNumberSub,
+  kMulSlot,
+  kSlotMul,
+  kMulNumber,
+  kNumberMul,
+  kDivSlot,
+  kSlotDiv,
+  kDivNumber,
+  kNumberDiv,
   kNegate,
 };
 
@@ -33,8 +45,8 @@ struct Link {
 };
 
 struct Chain {
-  std::uint32_t result = 0;      // the slot written
-  std::uint32_t start = 0;       // the first value: a slot or a number index
+  std::uint32_t result = 0;  // the slot written
+  std::uint32_t start = 0;   // the first value: a slot or a number index
   bool start_is_number = false;
   std::uint32_t first_link = 0;  // links[first_link, first_link + links)
   std::uint32_t links = 0;
@@ -51,8 +63,8 @@ struct Program {
   std::size_t slots = 0;
   std::vector<Chain> chains;
   std::vector<Link> links;
-  std::vector<Complex> numbers;  // the known operands, each once
-  std::vector<Place> results;    // in the order asked for
+  std::vector<Complex> numbers;    // the known operands, each once
+  std::vector<Place> results;      // in the order asked for
   std::size_t recorded_steps = 0;  // before pruning, inputs excluded
 };
 

@@ -70,12 +70,10 @@ bool open_expression(Files& files, const std::string& name) {
 std::size_t expression_buffer_size(const std::string& name) {
   std::error_code ec;
   return std::filesystem::is_regular_file(name.c_str(), ec) ? kRegularFileBuffer
-                                                             : kExpressionBuffer;
+                                                            : kExpressionBuffer;
 }
 
-std::string expression_name(const std::string& typed) {
-  return typed.empty() ? "out" : typed;
-}
+std::string expression_name(const std::string& typed) { return typed.empty() ? "out" : typed; }
 
 std::string result_name(const std::string& typed) {
   if (typed.empty()) return "clc";

@@ -10,9 +10,7 @@
 namespace calc {
 namespace {
 
-[[noreturn]] void fail(const std::string& message) {
-  throw platform::Fatal{message, 1};
-}
+[[noreturn]] void fail(const std::string& message) { throw platform::Fatal{message, 1}; }
 
 void trim(std::string& line) {
   // A NUL byte ends the line text, as it would end a C string.

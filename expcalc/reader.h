@@ -39,8 +39,8 @@ constexpr int kSmallStackDepth = 3000;
 
 struct Reader {
   TextInput input;
-  IdentTable* table = nullptr;     // the definitions of a normal run
-  Recorder* recorder = nullptr;    // or the recording of a sweep
+  IdentTable* table = nullptr;      // the definitions of a normal run
+  Recorder* recorder = nullptr;     // or the recording of a sweep
   std::ostream* console = nullptr;  // for the free-memory report
   std::string line;                 // the current line, trimmed; holds no NUL
   std::size_t cursor = 0;           // read position in line
@@ -53,9 +53,9 @@ struct Reader {
   std::size_t lines_done = 1;
   std::size_t line_number = 1;
   std::size_t statement_line = 1;
-  int depth = 0;                    // nested evaluate() calls
+  int depth = 0;  // nested evaluate() calls
   int max_depth = kMaxDepth;
-  std::string error;                // the first error inside an expression
+  std::string error;  // the first error inside an expression
 };
 
 // Reads the next line, drops its newline and its leading and trailing blanks,

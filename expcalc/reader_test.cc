@@ -45,12 +45,9 @@ void evaluate_text(const std::string& text, Evaluated& e, int max_depth = kMaxDe
   e.console = console.str();
 }
 
-bool same(long double a, long double b) {
-  return (std::isnan(a) && std::isnan(b)) || a == b;
-}
+bool same(long double a, long double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-::testing::AssertionResult defines(const std::string& text, const std::string& name,
-                                   Complex want) {
+::testing::AssertionResult defines(const std::string& text, const std::string& name, Complex want) {
   Evaluated e;
   evaluate_text(text, e);
   if (e.fatal) return ::testing::AssertionFailure() << "fatal: " << e.fatal->message;
@@ -104,7 +101,9 @@ TEST(ReaderTest, ValuesAndGrouping) {
       {"x=-1.23456789012345678901e-4000;", "x", {-1.23456789012345678901e-4000L, 0}},
       // An exponent sign after 40 characters takes the token past the
       // limit, and it then has none.
-      {"x=100000000000000000000000000000000000000e+00000000000000000000000000000000000000001;", "x", {1e39L, 0}},
+      {"x=100000000000000000000000000000000000000e+00000000000000000000000000000000000000001;",
+       "x",
+       {1e39L, 0}},
   };
   for (const Case& k : cases) {
     EXPECT_TRUE(defines(k.text, k.name, k.want)) << k.text;
@@ -133,9 +132,12 @@ TEST(ReaderTest, ErrorMessages) {
       {ab + "x=a(b);",
        "\n\n\rSign missing before the begin parenthesis: '+','-','*' or '/' : a( \n"},
       {"x=abcdefghijklmnopqrstu;", "\n\n\r Identifier too long: abcdefghijklmnopqrs...\n"},
-      {"x=12345678901234567890123456789012345678e+5;", "\n\n\rIdentifier too long: 12345678901234567890123456789012345678e+...\n"},
-      {"x=12345678901234567890123456789012345678123;", "\n\n\r Identifier too long: 123456789012345678901234567890123456781...\n"},
-      {ab + "x=a*12345678901234567890123456789012345678123;", "\n\n\r Identifier too long 1234567890123456789012345678901234567812...\n"},
+      {"x=12345678901234567890123456789012345678e+5;",
+       "\n\n\rIdentifier too long: 12345678901234567890123456789012345678e+...\n"},
+      {"x=12345678901234567890123456789012345678123;",
+       "\n\n\r Identifier too long: 123456789012345678901234567890123456781...\n"},
+      {ab + "x=a*12345678901234567890123456789012345678123;",
+       "\n\n\r Identifier too long 1234567890123456789012345678901234567812...\n"},
       {ab + "x=a*abcdefghijklmnopqrstu;", "\n\n\r Identifier too long abcdefghijklmnopqrst...\n"},
       {ab + "x=a*", "\n\n\r Bad end of expression past '*'"},
       {ab + "x=a*\n  \n", "\n\n\r Bad end of expression past '*'"},
@@ -257,8 +259,8 @@ std::string scatter_blanks(const std::string& text, std::mt19937& rng) {
 TEST(ReaderTest, MatchesPrecedenceOracleWithBlanksAnywhere) {
   Oracle o{std::mt19937(20240611), {}};
   std::string defs = "ab=3;cd=-1.5;fg=0.25;hk=2+1j;mn=-4j;";
-  o.names = {{"ab", {3, 0}}, {"cd", {-1.5L, 0}}, {"fg", {0.25L, 0}},
-             {"hk", {2, 1}}, {"mn", {0, -4}}};
+  o.names = {
+      {"ab", {3, 0}}, {"cd", {-1.5L, 0}}, {"fg", {0.25L, 0}}, {"hk", {2, 1}}, {"mn", {0, -4}}};
   for (int i = 0; i < 400; ++i) {
     Complex want;
     std::string text = o.expr(3, want);
@@ -387,7 +389,8 @@ TEST(ReaderTest, TokenRule) {
       // The line is the one on which the statement's name stands, counted
       // over empty lines and over a line read in pieces.
       {"\n" + std::string(1500, ' ') + "y=1;\n\n\nx\n=\naR+\n2R;",
-       {}, "\n\n\r Bad number 2R in the statement that begins on line 6 \n"},
+       {},
+       "\n\n\r Bad number 2R in the statement that begins on line 6 \n"},
       {"y=1;=\n2R;", {}, "\n\n\r Bad number 2R in the statement that begins on line 2 \n"},
   };
   for (const Case& k : cases) {

@@ -71,8 +71,10 @@ void Recorder::definition(std::string_view name, const Ref& v) {
 std::int32_t Recorder::operand_of(const Ref& v) {
   if (!v.known()) return v.step;
   std::vector<Complex>& numbers = recording.numbers;
-  if (numbers.size() >= std::numeric_limits<std::int32_t>::max()) throw platform::Fatal{kTooMany, 1};
-  auto [it, fresh] = number_of.emplace(bits_of(v.number), static_cast<std::int32_t>(numbers.size()));
+  if (numbers.size() >= std::numeric_limits<std::int32_t>::max())
+    throw platform::Fatal{kTooMany, 1};
+  auto [it, fresh] =
+      number_of.emplace(bits_of(v.number), static_cast<std::int32_t>(numbers.size()));
   if (fresh) numbers.push_back(v.number);
   return ~it->second;
 }

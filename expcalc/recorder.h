@@ -35,9 +35,7 @@ struct Ref {
 
 // An operand of a step: a step number (>= 0), or ~k for numbers[k].
 inline bool is_number(std::int32_t operand) { return operand < 0; }
-inline std::size_t number_index(std::int32_t operand) {
-  return static_cast<std::size_t>(~operand);
-}
+inline std::size_t number_index(std::int32_t operand) { return static_cast<std::size_t>(~operand); }
 
 // One operation: a (op) b, in the order of the evaluator's arguments. An
 // input step has the input's column in a; a negation uses only a.
@@ -56,9 +54,9 @@ struct Definition {
 // order of their names; every later step has its operands before it.
 struct Recording {
   std::vector<Step> steps;
-  std::vector<Complex> numbers;          // the known operands, each once
-  std::vector<Definition> definitions;   // every definition, in file order
-  std::vector<bool> defined;             // per input: the file defines it
+  std::vector<Complex> numbers;         // the known operands, each once
+  std::vector<Definition> definitions;  // every definition, in file order
+  std::vector<bool> defined;            // per input: the file defines it
 };
 
 // A defined name (at most kMaxNameLength bytes) as a key.
@@ -127,12 +125,18 @@ struct Recorder {
 // The arithmetic of one operation, as the evaluator performs it.
 inline Complex apply(Op op, Complex a, Complex b) {
   switch (op) {
-    case Op::kAdd: return calc::add(a, b);
-    case Op::kSub: return calc::sub(a, b);
-    case Op::kMul: return calc::mul(a, b);
-    case Op::kDiv: return calc::div(a, b);
-    case Op::kNegate: return calc::negate(a);
-    case Op::kInput: break;
+    case Op::kAdd:
+      return calc::add(a, b);
+    case Op::kSub:
+      return calc::sub(a, b);
+    case Op::kMul:
+      return calc::mul(a, b);
+    case Op::kDiv:
+      return calc::div(a, b);
+    case Op::kNegate:
+      return calc::negate(a);
+    case Op::kInput:
+      break;
   }
   return a;
 }

@@ -13,23 +13,57 @@ Complex run_chain(const Program& p, const Chain& c, const Lanes* slots, std::siz
   for (; link != end; ++link) {
     const std::uint32_t x = link->operand;
     switch (link->code) {
-      case LinkCode::kAddSlot: acc = add(acc, at(slots[x], lane)); break;
-      case LinkCode::kSlotAdd: acc = add(at(slots[x], lane), acc); break;
-      case LinkCode::kAddNumber: acc = add(acc, p.numbers[x]); break;
-      case LinkCode::kNumberAdd: acc = add(p.numbers[x], acc); break;
-      case LinkCode::kSubSlot: acc = sub(acc, at(slots[x], lane)); break;
-      case LinkCode::kSlotSub: acc = sub(at(slots[x], lane), acc); break;
-      case LinkCode::kSubNumber: acc = sub(acc, p.numbers[x]); break;
-      case LinkCode::kNumberSub: acc = sub(p.numbers[x], acc); break;
-      case LinkCode::kMulSlot: acc = mul(acc, at(slots[x], lane)); break;
-      case LinkCode::kSlotMul: acc = mul(at(slots[x], lane), acc); break;
-      case LinkCode::kMulNumber: acc = mul(acc, p.numbers[x]); break;
-      case LinkCode::kNumberMul: acc = mul(p.numbers[x], acc); break;
-      case LinkCode::kDivSlot: acc = div(acc, at(slots[x], lane)); break;
-      case LinkCode::kSlotDiv: acc = div(at(slots[x], lane), acc); break;
-      case LinkCode::kDivNumber: acc = div(acc, p.numbers[x]); break;
-      case LinkCode::kNumberDiv: acc = div(p.numbers[x], acc); break;
-      case LinkCode::kNegate: acc = negate(acc); break;
+      case LinkCode::kAddSlot:
+        acc = add(acc, at(slots[x], lane));
+        break;
+      case LinkCode::kSlotAdd:
+        acc = add(at(slots[x], lane), acc);
+        break;
+      case LinkCode::kAddNumber:
+        acc = add(acc, p.numbers[x]);
+        break;
+      case LinkCode::kNumberAdd:
+        acc = add(p.numbers[x], acc);
+        break;
+      case LinkCode::kSubSlot:
+        acc = sub(acc, at(slots[x], lane));
+        break;
+      case LinkCode::kSlotSub:
+        acc = sub(at(slots[x], lane), acc);
+        break;
+      case LinkCode::kSubNumber:
+        acc = sub(acc, p.numbers[x]);
+        break;
+      case LinkCode::kNumberSub:
+        acc = sub(p.numbers[x], acc);
+        break;
+      case LinkCode::kMulSlot:
+        acc = mul(acc, at(slots[x], lane));
+        break;
+      case LinkCode::kSlotMul:
+        acc = mul(at(slots[x], lane), acc);
+        break;
+      case LinkCode::kMulNumber:
+        acc = mul(acc, p.numbers[x]);
+        break;
+      case LinkCode::kNumberMul:
+        acc = mul(p.numbers[x], acc);
+        break;
+      case LinkCode::kDivSlot:
+        acc = div(acc, at(slots[x], lane));
+        break;
+      case LinkCode::kSlotDiv:
+        acc = div(at(slots[x], lane), acc);
+        break;
+      case LinkCode::kDivNumber:
+        acc = div(acc, p.numbers[x]);
+        break;
+      case LinkCode::kNumberDiv:
+        acc = div(p.numbers[x], acc);
+        break;
+      case LinkCode::kNegate:
+        acc = negate(acc);
+        break;
     }
   }
   return acc;

@@ -10,8 +10,7 @@ namespace calc {
 namespace {
 
 bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The decimal integer at the start of the line (after white space), kept
@@ -27,9 +26,8 @@ bool leading_integer(const std::string& line, int& value) {
     magnitude = std::min(magnitude * 10 + (line[i] - '0'), 100000L);
   }
   long v = negative ? -magnitude : magnitude;
-  value = static_cast<int>(std::clamp<long>(
-      v, std::numeric_limits<std::int16_t>::min(),
-      std::numeric_limits<std::int16_t>::max()));
+  value = static_cast<int>(std::clamp<long>(v, std::numeric_limits<std::int16_t>::min(),
+                                            std::numeric_limits<std::int16_t>::max()));
   return true;
 }
 
@@ -60,8 +58,7 @@ std::size_t next_separator(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::vector<std::string> parse_printlist(std::string_view text,
-                                         std::ostream& console) {
+std::vector<std::string> parse_printlist(std::string_view text, std::ostream& console) {
   text = text.substr(0, 200);
   std::vector<std::string> names;
   std::string name;
@@ -93,8 +90,7 @@ std::vector<std::string> parse_printlist(std::string_view text,
 
 CalSettings read_settings(TextInput& setup, std::ostream& console) {
   CalSettings s;
-  bool more = read_number(setup, s.precision) &&
-              read_number(setup, s.notation) &&
+  bool more = read_number(setup, s.precision) && read_number(setup, s.notation) &&
               read_number(setup, s.lastcount);
   // A negative count of digits is taken as none.
   s.precision = std::clamp(s.precision, 0, kMaxPrecision);

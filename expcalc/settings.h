@@ -34,7 +34,6 @@ CalSettings read_settings(TextInput& setup, std::ostream& console);
 
 // The names of a print list line, up to ';'. Names that contain a blank or
 // are longer than 10 characters are reported and dropped.
-std::vector<std::string> parse_printlist(std::string_view text,
-                                         std::ostream& console);
+std::vector<std::string> parse_printlist(std::string_view text, std::ostream& console);
 
 }  // namespace calc

@@ -28,14 +28,14 @@ Recording record(TextInput& expression, const std::vector<std::string>& swept, i
 
 // The newest definition of a name, or null.
 const Definition* newest(const std::vector<Definition>& defs, const std::string& name) {
-  auto found = std::find_if(defs.rbegin(), defs.rend(),
-                            [&](const Definition& d) { return d.name == name; });
+  auto found =
+      std::find_if(defs.rbegin(), defs.rend(), [&](const Definition& d) { return d.name == name; });
   return found == defs.rend() ? nullptr : &*found;
 }
 
 // The definitions that a normal run prints with these settings (`results`).
-std::vector<const Definition*> chosen(const std::vector<Definition>& defs,
-                                      const CalSettings& s, std::ostream& err) {
+std::vector<const Definition*> chosen(const std::vector<Definition>& defs, const CalSettings& s,
+                                      std::ostream& err) {
   std::vector<const Definition*> out;
   if (s.lastcount > 0) {
     std::size_t n = std::min<std::size_t>(s.lastcount, defs.size());
@@ -54,15 +54,16 @@ std::vector<const Definition*> chosen(const std::vector<Definition>& defs,
 
 std::string header_row(const Sweep& sweep) {
   std::string row = "point";
-  for (const std::string& name : sweep.names) row += "\t" + name + " rectangular\t" + name + " polar";
+  for (const std::string& name : sweep.names)
+    row += "\t" + name + " rectangular\t" + name + " polar";
   return row + "\n";
 }
 
 }  // namespace
 
 Sweep compile_sweep(TextInput& expression, const PointsTable& points,
-                    const std::string& points_file, const CalSettings& settings,
-                    std::ostream& err, int max_depth) {
+                    const std::string& points_file, const CalSettings& settings, std::ostream& err,
+                    int max_depth) {
   Recording rec = record(expression, points.names, max_depth);
   for (std::size_t k = 0; k < points.names.size(); ++k) {
     if (!rec.defined[k]) {

@@ -47,8 +47,8 @@ struct Sweep {
 // the file does not define is an error in the points file. Errors are
 // thrown as platform::Fatal with status 1.
 Sweep compile_sweep(TextInput& expression, const PointsTable& points,
-                    const std::string& points_file, const CalSettings& settings,
-                    std::ostream& err, int max_depth);
+                    const std::string& points_file, const CalSettings& settings, std::ostream& err,
+                    int max_depth);
 
 // Writes the header row and the row of every point.
 void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out);

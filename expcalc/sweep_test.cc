@@ -169,9 +169,9 @@ struct Generator {
     return text;
   }
   std::string cell() {
-    const char* forms[] = {"0",       "0.0",     "-2.5",          "1e-3",      "6.2831853e-4j",
-                           "-3.1e-2j", "2-7j",    "1.5e-3+2.5e-4j", "(1e-3)",    "-(2+3j)",
-                           "4*-1j",   "1/8",     "1e+300",        "1e-300j",   "0j"};
+    const char* forms[] = {"0",        "0.0",  "-2.5",           "1e-3",    "6.2831853e-4j",
+                           "-3.1e-2j", "2-7j", "1.5e-3+2.5e-4j", "(1e-3)",  "-(2+3j)",
+                           "4*-1j",    "1/8",  "1e+300",         "1e-300j", "0j"};
     std::string text = forms[pick(15)];
     if (text == "0j") text = std::to_string(1 + pick(9)) + "." + std::to_string(pick(1000)) + "j";
     return text;
@@ -196,14 +196,14 @@ TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
     for (int k = 1; k <= count; ++k) {
       // Now and then a name defined again, which uses its old value.
       std::string name = k > 1 && g.pick(5) == 0 ? g.names[g.pick(static_cast<int>(g.names.size()))]
-                                        : "s" + std::to_string(k);
+                                                 : "s" + std::to_string(k);
       statements.push_back({name, g.expression(2)});
       g.names.push_back(name);
     }
     statements.push_back({"v2", g.cell()});  // a swept name defined twice
     statements.push_back({"d2", "(" + g.expression(2) + ")/s1"});
-    std::vector<std::string> swept = g.pick(2) ? std::vector<std::string>{"v2", "v1"}
-                                               : std::vector<std::string>{"v2"};
+    std::vector<std::string> swept =
+        g.pick(2) ? std::vector<std::string>{"v2", "v1"} : std::vector<std::string>{"v2"};
     std::vector<std::vector<std::string>> rows(1 + g.pick(40));
     for (auto& row : rows) {
       for (std::size_t k = 0; k < swept.size(); ++k) row.push_back(g.cell());
@@ -297,8 +297,11 @@ TEST(SweepTest, PrintListNamesNotFoundAreReportedAndSkipped) {
 // operation repeated in the text is replayed once.
 TEST(SweepTest, ProgramHoldsOnlyTheSweptWork) {
   PointsTable points = points_of({"c"}, {{"1j"}});
-  std::string text = file_text({{"g", "2"}, {"c", "0"}, {"u", "g*g*g+g"},
-                                {"det", "g*c*u+g*c*u-(g*c*u)"}, {"x", "(u*u)/det"}});
+  std::string text = file_text({{"g", "2"},
+                                {"c", "0"},
+                                {"u", "g*g*g+g"},
+                                {"det", "g*c*u+g*c*u-(g*c*u)"},
+                                {"x", "(u*u)/det"}});
   Sweep s = compile(text, points, "5\n0\n1\n");
   // g*c, its product with u, the sum, the difference, the quotient.
   EXPECT_EQ(s.program.recorded_steps, 5u);

@@ -40,7 +40,8 @@ std::string oracle_line(std::streambuf& src, bool& ended, std::size_t max_chars)
   std::string line;
   while (!ended && line.size() < max_chars) {
     int c;
-    do c = src.sbumpc(); while (c == '\r');
+    do c = src.sbumpc();
+    while (c == '\r');
     if (c == std::streambuf::traits_type::eof() || c == 26) {
       ended = true;
       break;

@@ -19,9 +19,8 @@ calc::IdentTable make_table() {
     const char* name;
     calc::Complex value;
   } entries[] = {
-      {"a1", {2.5L, 0}},     {"x1", {1, 2}},      {"x2", {-1, -1e300L}},
-      {"x3", {0, 3}},        {"det", {inf, nan}}, {"", {-0.0L, -nan}},
-      {"x1", {1e-4000L, 1}}, {"x4", {nan, -inf}},
+      {"a1", {2.5L, 0}},   {"x1", {1, 2}},      {"x2", {-1, -1e300L}}, {"x3", {0, 3}},
+      {"det", {inf, nan}}, {"", {-0.0L, -nan}}, {"x1", {1e-4000L, 1}}, {"x4", {nan, -inf}},
   };
   calc::IdentTable table;
   std::ostringstream ignored;

@@ -60,8 +60,7 @@ int run_with_stack(std::size_t stack_bytes, const std::function<int()>& body) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return body();
   pthread_t thread;
-  bool started = stack_bytes > 2 * kMargin &&
-                 pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+  bool started = stack_bytes > 2 * kMargin && pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
                  pthread_create(&thread, &attr, trampoline, &job) == 0;
   pthread_attr_destroy(&attr);
   if (!started) return body();
@@ -69,8 +68,6 @@ int run_with_stack(std::size_t stack_bytes, const std::function<int()>& body) {
   return job.result;
 }
 
-bool stack_nearly_full() {
-  return stack_floor != 0 && frame_address() < stack_floor;
-}
+bool stack_nearly_full() { return stack_floor != 0 && frame_address() < stack_floor; }
 
 }  // namespace platform

@@ -12,8 +12,7 @@ TimeOfDay time_of_day() {
   time_t secs = tv.tv_sec;
   tm local;
   localtime_r(&secs, &local);
-  return {local.tm_hour, local.tm_min, local.tm_sec,
-          static_cast<int>(tv.tv_usec / 10000)};
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 10000)};
 }
 
 TimeOfDay elapsed(TimeOfDay start, TimeOfDay end) {
@@ -30,8 +29,8 @@ TimeOfDay elapsed(TimeOfDay start, TimeOfDay end) {
     end.minute += 60;
   }
   if (start.hour > end.hour) end.hour += 24;
-  return {end.hour - start.hour, end.minute - start.minute,
-          end.second - start.second, end.hundredth - start.hundredth};
+  return {end.hour - start.hour, end.minute - start.minute, end.second - start.second,
+          end.hundredth - start.hundredth};
 }
 
 }  // namespace platform

@@ -144,8 +144,10 @@ bool StagedFile::create(const std::string& name) {
   // the work: a directory, or a file that may not be written.
   struct stat st;
   if (stat(s_->target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) s_->note(EISDIR);
-    else if (access(s_->target.c_str(), W_OK) != 0) s_->note(errno);
+    if (S_ISDIR(st.st_mode))
+      s_->note(EISDIR);
+    else if (access(s_->target.c_str(), W_OK) != 0)
+      s_->note(errno);
     if (s_->error != 0) return false;
   }
   std::vector<char> path(pattern.begin(), pattern.end());
@@ -188,8 +190,7 @@ bool StagedFile::commit() {
   if (std::fclose(s_->file) != 0 && s_->error == 0) s_->note(errno ? errno : EIO);
   s_->file = nullptr;
   if (!written && s_->error == 0) s_->note(EIO);
-  if (s_->error == 0 && std::rename(s_->temp.c_str(), s_->target.c_str()) != 0)
-    s_->note(errno);
+  if (s_->error == 0 && std::rename(s_->temp.c_str(), s_->target.c_str()) != 0) s_->note(errno);
   if (s_->error != 0) {
     discard();
     return false;

@@ -34,10 +34,16 @@ TEST(TypedNameTest, EditingKeys) {
   } cases[] = {
       {"rc.mat\n", "rc.mat", "rc.mat"},
       {"rc.mat\r", "rc.mat", "rc.mat"},
-      {"rc.mq\x7f" "at\n", "rc.mat", "rc.mq\b \bat"},  // Delete
-      {"rc.mq\bat\n", "rc.mat", "rc.mq\b \bat"},       // Backspace
-      {"\b\x7f" "a\b\b\n", "", "a\b \b"},              // nothing left to erase
-      {"r\xc3\xa9\x7f" "c\n", "rc", "r\xc3\xa9\b \bc"},  // a UTF-8 character erased whole
+      {"rc.mq\x7f"
+       "at\n",
+       "rc.mat", "rc.mq\b \bat"},                 // Delete
+      {"rc.mq\bat\n", "rc.mat", "rc.mq\b \bat"},  // Backspace
+      {"\b\x7f"
+       "a\b\b\n",
+       "", "a\b \b"},  // nothing left to erase
+      {"r\xc3\xa9\x7f"
+       "c\n",
+       "rc", "r\xc3\xa9\b \bc"},  // a UTF-8 character erased whole
       // Arrow keys and other sequences are dropped, and every other control key.
       {"rc\x1b[D.m\x1b[1;5Cat\n", "rc.mat", "rc.mat"},
       {"rc\x1bOA.mat\n", "rc.mat", "rc.mat"},

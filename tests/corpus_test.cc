@@ -39,8 +39,7 @@ std::string status_text(int status) { return std::to_string(status) + "\n"; }
 
 // Compares one produced file with its recording; names the first line that
 // differs.
-void expect_same(const std::string& what, const std::string& expected,
-                 const std::string& actual) {
+void expect_same(const std::string& what, const std::string& expected, const std::string& actual) {
   std::string diff = e2e::first_difference(expected, actual);
   EXPECT_TRUE(diff.empty()) << what << " differs at " << diff;
 }
@@ -54,14 +53,12 @@ TEST_P(Corpus, BothProgramsMatchRecording) {
   for (const char* name : {"case.mat", "setup.sym", "setup.cal"})
     fs::copy_file(from / name, dir.work() / name);
 
-  e2e::RunResult run =
-      e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"), 60);
+  e2e::RunResult run = e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"), 60);
   EXPECT_EQ(e2e::read_file(from / "status"), status_text(run.status))
       << "symexp exit status; errors: " << run.errors;
   expect_same("case.out", e2e::read_file(from / "expected.out"),
               e2e::read_file(dir.work() / "case.out"));
-  expect_same("symexp console", e2e::read_file(from / "expected.console"),
-              mask_times(run.console));
+  expect_same("symexp console", e2e::read_file(from / "expected.console"), mask_times(run.console));
 
   // expcalc reads the recorded result file, so that its check stands even
   // where symexp's does not.
@@ -87,9 +84,9 @@ TEST_P(Corpus, BothProgramsMatchRecording) {
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
   std::string name = info.param.empty() ? "absent" : info.param;
-  std::replace_if(name.begin(), name.end(),
-                  [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
-                  '_');
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
   return name;
 }
 

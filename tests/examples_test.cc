@@ -7,7 +7,6 @@
 // own equations; and the commands of the README's tour must print what the
 // README shows.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,7 +36,7 @@ const fs::path kSource = SOURCE_DIR;
 // ---- The matrix file, as this test reads it -------------------------------
 
 struct Entry {
-  std::string name;  // with its kind letter, as in the result file
+  std::string name;      // with its kind letter, as in the result file
   int row = 0, col = 0;  // from 0
   long double value = 0;
   bool ideal = false;
@@ -46,7 +45,7 @@ struct Entry {
 struct Circuit {
   int n = 0;
   std::vector<Entry> entries;
-  std::vector<Entry> rhs;  // col unused
+  std::vector<Entry> rhs;                             // col unused
   std::vector<std::pair<std::string, int>> unknowns;  // name, column from 0
 };
 
@@ -134,9 +133,12 @@ ComplexMatrix matrix(const Circuit& c, const Values& v, std::vector<std::pair<in
                      long double gain = 0) {
   ComplexMatrix a(c.n, std::vector<Complex>(c.n));
   for (const Entry& e : c.entries) {
-    if (!e.ideal) a[e.row][e.col] += v.at(e.name);
-    else if (gain != 0) a[e.row][e.col] += gain;
-    else ideals->emplace_back(e.row, e.col);
+    if (!e.ideal)
+      a[e.row][e.col] += v.at(e.name);
+    else if (gain != 0)
+      a[e.row][e.col] += gain;
+    else
+      ideals->emplace_back(e.row, e.col);
   }
   return a;
 }
@@ -245,8 +247,10 @@ struct Example {
 };
 
 const Example kExamples[] = {
-    {"rc-ladder", "ladder.mat", false}, {"twin-t", "twint.mat", false},
-    {"mfb-lowpass", "lowpass.mat", false}, {"two-stage", "amp.mat", false},
+    {"rc-ladder", "ladder.mat", false},
+    {"twin-t", "twint.mat", false},
+    {"mfb-lowpass", "lowpass.mat", false},
+    {"two-stage", "amp.mat", false},
     {"mesh", "mesh.mat", true},
 };
 
@@ -345,8 +349,7 @@ TEST_P(Examples, ValuesMatchNumericSolution) {
   if (ideal) {
     for (const auto& [name, x] : solve_with_gain(c, at, 1e12L)) {
       EXPECT_LE(std::abs(complex_values.at(name) - x), 1e-8L * std::abs(x))
-          << name << " = " << show(complex_values.at(name)) << ", with a gain of 1e12 "
-          << show(x);
+          << name << " = " << show(complex_values.at(name)) << ", with a gain of 1e12 " << show(x);
     }
   }
   if (HasFailure()) dir.keep();
@@ -401,14 +404,14 @@ void expect_response(const std::vector<BodeRow>& rows, Complex (*h)(long double 
   for (const BodeRow& r : rows) {
     const Complex want = factor * h(2 * std::numbers::pi_v<long double> * r.hz);
     EXPECT_NEAR(r.db, 20 * std::log10(std::abs(want)), 2e-6) << r.hz << " Hz";
-    EXPECT_NEAR(angle_between(r.degrees, std::arg(want) * 180 / std::numbers::pi_v<long double>),
-                0, 2e-6)
+    EXPECT_NEAR(angle_between(r.degrees, std::arg(want) * 180 / std::numbers::pi_v<long double>), 0,
+                2e-6)
         << r.hz << " Hz";
   }
 }
 
-const std::string kBode = "python3 " + (kSource / "scripts" / "bode.py").string() +
-                          " --expcalc " + EXPCALC_BIN + " --no-install ";
+const std::string kBode = "python3 " + (kSource / "scripts" / "bode.py").string() + " --expcalc " +
+                          EXPCALC_BIN + " --no-install ";
 
 // The low-pass filter with its ideal op-amp, against the transfer function
 // worked out by hand with the inverting input held at 0 V.
@@ -422,11 +425,11 @@ TEST(BodeScript, LowPassFollowsItsTransferFunction) {
   e2e::ScratchDir dir;
   for (const auto& f : fs::directory_iterator(kSource / "examples" / "mfb-lowpass"))
     fs::copy_file(f.path(), dir.work() / f.path().filename());
-  const e2e::RunResult run = run_shell(
-      dir, "printf 'lowpass.mat\\n' | " SYMEXP_BIN " >/dev/null && " + kBode +
-               "lowpass.out xout 'aC1=<omega*33e-9>j' 'aC2=<omega*7.5e-9>j' "
-               "'aC2m=<-omega*7.5e-9>j' --from 10 --to 1e5 --points 17 --table t.txt "
-               "--png p.png\n");
+  const e2e::RunResult run =
+      run_shell(dir, "printf 'lowpass.mat\\n' | " SYMEXP_BIN " >/dev/null && " + kBode +
+                         "lowpass.out xout 'aC1=<omega*33e-9>j' 'aC2=<omega*7.5e-9>j' "
+                         "'aC2m=<-omega*7.5e-9>j' --from 10 --to 1e5 --points 17 --table t.txt "
+                         "--png p.png\n");
   ASSERT_EQ(run.status, 0) << run.console << run.errors;
   EXPECT_EQ(run.console, "t.txt: 17 frequencies from 10 Hz to 100000 Hz\n");
   const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / "t.txt"));
@@ -456,18 +459,17 @@ TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
       {"aY=<omega*1e-3>j", [](long double w) { return Complex(0, w * 1e-3L); }},
       {"aY=<1e-3>+<-omega*1e-6>j", [](long double w) { return Complex(1e-3L, -w * 1e-6L); }},
       {"aY=<-2>-<-omega*1e-6>j;", [](long double w) { return Complex(-2, w * 1e-6L); }},
-      {"aY=<0*omega>j+<f>", [](long double w) {
-         return Complex(w / (2 * std::numbers::pi_v<long double>), 0);
-       }},
+      {"aY=<0*omega>j+<f>",
+       [](long double w) { return Complex(w / (2 * std::numbers::pi_v<long double>), 0); }},
       {"aY=-<sqrt(2)>+<-1>j", [](long double) { return Complex(-std::sqrt(2.0L), -1); }},
       {"aY=1/<-omega*1e-3>j", [](long double w) { return Complex(0, 1 / (w * 1e-3L)); }},
   };
   for (const Case& c : cases) {
     e2e::ScratchDir dir;
     e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nz=aY;\r\naY=1;\r\nx=z+aY;\r\n");
-    const e2e::RunResult run = run_shell(
-        dir, kBode + "y.out x " + quoted(c.value) +
-                 " --from 10 --to 1000 --points 3 --table t.txt --png p.png\n");
+    const e2e::RunResult run =
+        run_shell(dir, kBode + "y.out x " + quoted(c.value) +
+                           " --from 10 --to 1000 --points 3 --table t.txt --png p.png\n");
     ASSERT_EQ(run.status, 0) << c.value << ": " << run.console << run.errors;
     const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / "t.txt"));
     ASSERT_EQ(rows.size(), 3u) << c.value;
@@ -479,8 +481,7 @@ TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
 TEST(BodeScript, UnknownValueNameIsRefused) {
   e2e::ScratchDir dir;
   e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nx=aY;\r\n");
-  const e2e::RunResult run =
-      run_shell(dir, kBode + "y.out x 'aZ=<omega>j' --points 2\n");
+  const e2e::RunResult run = run_shell(dir, kBode + "y.out x 'aZ=<omega>j' --points 2\n");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.errors.find("no value line aZ="), std::string::npos) << run.errors;
 }
@@ -553,8 +554,7 @@ const char kRcLowPass[] =
     "RC low-pass: R = 1 k, C = 100 nF\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 100n\n.end\n";
 // V1, then R = 100 ohm from in to a, L = 10 mH from a to b, C = 1 uF from
 // b to ground: w0 = 1/sqrt(LC) = 1e4 rad/s, Q = sqrt(L/C)/R = 1.
-const char kSeriesRlc[] =
-    "Series RLC\nV1 in 0 AC 1\nR1 in a 100\nL1 a b 10m\nC1 b 0 1u\n.end\n";
+const char kSeriesRlc[] = "Series RLC\nV1 in 0 AC 1\nR1 in a 100\nL1 a b 10m\nC1 b 0 1u\n.end\n";
 
 // The Sallen-Key filter of examples/sallen-key with its element values.
 Complex sallen_key(long double omega) {
@@ -617,9 +617,8 @@ TEST(BodeScript, NetlistFollowsItsTransferFunction) {
     e2e::ScratchDir dir;
     const std::string netlist = place_netlist(dir, c.netlist);
     const std::vector<std::string> before = files_in(dir.work());
-    const e2e::RunResult run =
-        run_shell(dir, kBodeNetlist + netlist + " " + quoted(c.unknown) +
-                           " --from 10 --to 1e5 --points 13\n");
+    const e2e::RunResult run = run_shell(dir, kBodeNetlist + netlist + " " + quoted(c.unknown) +
+                                                  " --from 10 --to 1e5 --points 13\n");
     ASSERT_EQ(run.status, 0) << run.console << run.errors;
     const std::string stem = fs::path(netlist).stem();
     EXPECT_EQ(run.console, stem + "-bode.txt: 13 frequencies from 10 Hz to 100000 Hz\n");
@@ -644,11 +643,13 @@ TEST(BodeScript, NetlistFaultsAreNamed) {
     const char* arguments;
     const char* message;  // a part of standard error
   } cases[] = {
-      {"rc.cir 'v(nowhere)'", "rc.cir: the unknown v(nowhere) of the command line: error: "
-                              "v(nowhere): no node nowhere"},
+      {"rc.cir 'v(nowhere)'",
+       "rc.cir: the unknown v(nowhere) of the command line: error: "
+       "v(nowhere): no node nowhere"},
       {"rc.cir out", "bode.py: the unknown is written v(NODE) or i(SOURCE), not 'out'"},
-      {"rc.cir 'v(out)' 'aC1=<omega>j'", "bode.py: NAME=TEXT values set value lines of a "
-                                         "result file (.out)"},
+      {"rc.cir 'v(out)' 'aC1=<omega>j'",
+       "bode.py: NAME=TEXT values set value lines of a "
+       "result file (.out)"},
       {"bad.cir 'v(out)'", "bad.cir:2: error: "},
       {"none.cir 'v(out)'", "bode.py: cannot read none.cir: No such file or directory"},
   };
@@ -737,19 +738,39 @@ TEST(PolesScript, KnownPolesZerosAndGains) {
     const char* high;
   };
   const Case cases[] = {
-      {kRcLowPass, "v(out)", {{false, rc, 0}}, {}, "1.000000e+00 (0.000 dB)",
+      {kRcLowPass,
+       "v(out)",
+       {{false, rc, 0}},
+       {},
+       "1.000000e+00 (0.000 dB)",
        "0, falling by 20 dB per decade"},
       // f0 = 1/(2 pi sqrt(R1 R2 C1 C2)), Q = sqrt(R1 R2 C1 C2) / (C2 (R1 + R2)).
-      {nullptr, "v(out)", {{true, 1 / (kTwoPi * 1e4L * std::sqrt(2.2e-16L)), 1e4L * std::sqrt(2.2e-16L) / 2e-4L}},
-       {}, "1.000000e+00 (0.000 dB)", "0, falling by 40 dB per decade"},
-      {kSeriesRlc, "v(b)", {{true, rlc, 1}}, {}, "1.000000e+00 (0.000 dB)",
+      {nullptr,
+       "v(out)",
+       {{true, 1 / (kTwoPi * 1e4L * std::sqrt(2.2e-16L)), 1e4L * std::sqrt(2.2e-16L) / 2e-4L}},
+       {},
+       "1.000000e+00 (0.000 dB)",
+       "0, falling by 40 dB per decade"},
+      {kSeriesRlc,
+       "v(b)",
+       {{true, rlc, 1}},
+       {},
+       "1.000000e+00 (0.000 dB)",
        "0, falling by 40 dB per decade"},
       // Across L and C: no current at DC, none at resonance either.
-      {kSeriesRlc, "v(a)", {{true, rlc, 1}}, {{true, rlc, INFINITY}},
-       "1.000000e+00 (0.000 dB)", "1.000000e+00 (0.000 dB)"},
+      {kSeriesRlc,
+       "v(a)",
+       {{true, rlc, 1}},
+       {{true, rlc, INFINITY}},
+       "1.000000e+00 (0.000 dB)",
+       "1.000000e+00 (0.000 dB)"},
       // The current through C: a zero at s = 0.
-      {kSeriesRlc, "i(V1)", {{true, rlc, 1}}, {{false, 0, 0}},
-       "0, rising by 20 dB per decade", "0, falling by 20 dB per decade"},
+      {kSeriesRlc,
+       "i(V1)",
+       {{true, rlc, 1}},
+       {{false, 0, 0}},
+       "0, rising by 20 dB per decade",
+       "0, falling by 20 dB per decade"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.netlist ? c.netlist : "sallen-key") + c.unknown);
@@ -758,7 +779,8 @@ TEST(PolesScript, KnownPolesZerosAndGains) {
     const PolesRun run = run_poles(dir, netlist + " " + quoted(c.unknown));
     EXPECT_EQ(run.dc, c.dc);
     EXPECT_EQ(run.high, c.high);
-    for (auto [printed, want] : {std::pair{&run.poles, &c.poles}, std::pair{&run.zeros, &c.zeros}}) {
+    for (auto [printed, want] :
+         {std::pair{&run.poles, &c.poles}, std::pair{&run.zeros, &c.zeros}}) {
       ASSERT_EQ(printed->size(), want->size());
       for (std::size_t i = 0; i < want->size(); ++i) {
         const PrintedRoot& p = (*printed)[i];
@@ -786,8 +808,7 @@ struct Equations {
 };
 
 // The equations of the netlist and the column of the unknown v(...) or i(...).
-Equations read_equations(const fs::path& mat, const fs::path& legend,
-                         const std::string& unknown) {
+Equations read_equations(const fs::path& mat, const fs::path& legend, const std::string& unknown) {
   Equations e{read_circuit(e2e::read_file(mat)), {}};
   std::istringstream lines(e2e::read_file(legend));
   std::string line;
@@ -811,7 +832,7 @@ Complex equations_det(const Equations& e, Complex s, bool numerator) {
   ComplexMatrix a(c.n, std::vector<Complex>(c.n));
   for (const Entry& x : c.entries) {
     const std::string& kind = e.kind.at(x.name);
-    a[x.row][x.col] += kind == "capacitance" ? x.value * s
+    a[x.row][x.col] += kind == "capacitance"  ? x.value * s
                        : kind == "inductance" ? x.value / s
                                               : Complex(x.value);
   }
@@ -858,14 +879,14 @@ TEST(PolesScript, RootsSolveTheCircuitsEquations) {
     SCOPED_TRACE(std::string(c.netlist) + " " + c.unknown + c.options);
     e2e::ScratchDir dir;
     copy_example(dir, c.example, ".");
-    const PolesRun run = run_poles(dir, std::string(c.netlist) + " " + quoted(c.unknown) +
-                                            c.options);
+    const PolesRun run =
+        run_poles(dir, std::string(c.netlist) + " " + quoted(c.unknown) + c.options);
     EXPECT_GE(run.poles.size(), c.least_poles);
     EXPECT_GE(run.zeros.size(), c.least_zeros);
     ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {{c.netlist}}).status, 0);
     const std::string stem = fs::path(c.netlist).stem();
-    const Equations eq = read_equations(dir.work() / (stem + ".mat"),
-                                        dir.work() / (stem + ".legend"), c.unknown);
+    const Equations eq =
+        read_equations(dir.work() / (stem + ".mat"), dir.work() / (stem + ".legend"), c.unknown);
     ASSERT_GE(eq.column, 0) << "no unknown " << c.unknown;
     for (bool numerator : {false, true}) {
       for (const PrintedRoot& r : numerator ? run.zeros : run.poles) {
@@ -930,7 +951,8 @@ std::string shown(const std::string& text) {
     std::erase(line, '\r');
     line.erase(line.find_last_not_of(' ') + 1);
     if (line.find("time = ") != std::string::npos || line.find("Время") != std::string::npos)
-      std::replace_if(line.begin(), line.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
+      std::replace_if(
+          line.begin(), line.end(), [](char c) { return c >= '1' && c <= '9'; }, '0');
     result += line + "\n";
   }
   while (!result.empty() && result.back() == '\n') result.pop_back();
@@ -962,8 +984,8 @@ TEST(Readme, TourPrintsWhatItShows) {
   ASSERT_EQ(outputs.size(), steps.size()) << run.console << run.errors;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::string diff = e2e::first_difference(shown(steps[i].expected), shown(outputs[i]));
-    EXPECT_TRUE(diff.empty()) << "$ " << steps[i].command << "\nprints otherwise at line "
-                              << diff << "\nerrors: " << run.errors;
+    EXPECT_TRUE(diff.empty()) << "$ " << steps[i].command << "\nprints otherwise at line " << diff
+                              << "\nerrors: " << run.errors;
   }
   if (HasFailure()) dir.keep();
 }

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(GOLDEN_DIR) / "symexp";
 
-
 // Case names in sorted order; a single empty name when the cases are absent,
 // so that the suite reports a skip rather than nothing.
 std::vector<std::string> case_names() {
@@ -34,8 +33,7 @@ std::vector<std::string> case_names() {
 }
 
 std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
-                           text.back() == ' '))
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
   return text;
 }
@@ -46,26 +44,23 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
   if (GetParam().empty()) GTEST_SKIP() << "no conformance cases at " << kCases;
   const fs::path from = kCases / GetParam();
   e2e::ScratchDir dir;
-  for (const char* name : {"case.mat", "setup.sym"})
-    fs::copy_file(from / name, dir.work() / name);
+  for (const char* name : {"case.mat", "setup.sym"}) fs::copy_file(from / name, dir.work() / name);
 
-  e2e::RunResult run =
-      e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"));
+  e2e::RunResult run = e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"));
 
   EXPECT_EQ(trimmed(e2e::read_file(from / "status")), std::to_string(run.status))
       << "exit status; errors: " << run.errors;
   const fs::path out = dir.work() / "case.out";
   if (fs::exists(out)) {
     std::string diff =
-        e2e::first_difference(e2e::read_file(from / "expected.out"),
-                              e2e::read_file(out));
+        e2e::first_difference(e2e::read_file(from / "expected.out"), e2e::read_file(out));
     EXPECT_TRUE(diff.empty()) << "case.out differs at " << diff;
   } else {
     ADD_FAILURE() << "case.out was not written";
   }
-  std::string console_diff = e2e::first_difference(
-      e2e::mask_elapsed_time(e2e::read_file(from / "expected.console")),
-      e2e::mask_elapsed_time(run.console));
+  std::string console_diff =
+      e2e::first_difference(e2e::mask_elapsed_time(e2e::read_file(from / "expected.console")),
+                            e2e::mask_elapsed_time(run.console));
   EXPECT_TRUE(console_diff.empty()) << "console differs at " << console_diff;
 
   // The name given on the command line: the same result file, and the
@@ -82,12 +77,12 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
     options.args = {typed.substr(0, typed.size() - 1)};
     e2e::RunResult named = e2e::run_program(SYMEXP_BIN, named_dir, "", options);
     EXPECT_EQ(trimmed(e2e::read_file(from / "status")), std::to_string(named.status));
-    std::string named_diff = e2e::first_difference(
-        e2e::read_file(from / "expected.out"), e2e::read_file(named_dir.work() / "case.out"));
+    std::string named_diff = e2e::first_difference(e2e::read_file(from / "expected.out"),
+                                                   e2e::read_file(named_dir.work() / "case.out"));
     EXPECT_TRUE(named_diff.empty()) << "case.out of the named run differs at " << named_diff;
-    std::string named_console = e2e::first_difference(
-        e2e::mask_elapsed_time(expected_console.substr(dialogue.size())),
-        e2e::mask_elapsed_time(named.console));
+    std::string named_console =
+        e2e::first_difference(e2e::mask_elapsed_time(expected_console.substr(dialogue.size())),
+                              e2e::mask_elapsed_time(named.console));
     EXPECT_TRUE(named_console.empty()) << "console of the named run differs at " << named_console;
   }
   if (HasFailure()) {
@@ -98,13 +93,12 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
   std::string name = info.param.empty() ? "absent" : info.param;
-  std::replace_if(name.begin(), name.end(),
-                  [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
-                  '_');
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SymexpGolden, testing::ValuesIn(case_names()),
-                         test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, SymexpGolden, testing::ValuesIn(case_names()), test_name);
 
 }  // namespace

@@ -43,18 +43,18 @@ struct Program {
   std::string result;
 };
 
-const Program kSymexp{"symexp", SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"rc.mat", kRc}},
-                      "rc.mat", "rc.out"};
-const Program kExpcalc{"expcalc", EXPCALC_BIN, {{"setup.cal", kPrintLast}, {"rc.out", kRcOut}},
-                       "rc.out", "rc.clc"};
+const Program kSymexp{
+    "symexp", SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"rc.mat", kRc}}, "rc.mat", "rc.out"};
+const Program kExpcalc{
+    "expcalc", EXPCALC_BIN, {{"setup.cal", kPrintLast}, {"rc.out", kRcOut}}, "rc.out", "rc.clc"};
 
 // Every entry of a directory with its bytes (a link shows as "-> target").
 Files files_in(const fs::path& dir) {
   Files files;
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    files[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string()
-                                 : e2e::read_file(e.path());
+    files[name] =
+        e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : e2e::read_file(e.path());
   }
   return files;
 }
@@ -70,7 +70,7 @@ struct Outcome {
 };
 
 Outcome run_with(const Program& p, const Files& files, const std::string& typed,
-             const e2e::RunOptions& options = {}) {
+                 const e2e::RunOptions& options = {}) {
   e2e::ScratchDir dir;
   put_files(dir, files);
   Outcome r;
@@ -146,11 +146,13 @@ std::string many_statements(int n) {
 }
 
 TEST(FullDisk, TheWriteFailsLoudlyAndTheEarlierResultSurvives) {
-  const Program sym{"symexp", SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"rc.mat", ladder(12)}},
-                    "rc.mat", "rc.out"};
-  const Program cal{"expcalc", EXPCALC_BIN,
+  const Program sym{
+      "symexp", SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"rc.mat", ladder(12)}}, "rc.mat", "rc.out"};
+  const Program cal{"expcalc",
+                    EXPCALC_BIN,
                     {{"setup.cal", "5\n0\n3000\n"}, {"rc.out", many_statements(2000)}},
-                    "rc.out", "rc.clc"};
+                    "rc.out",
+                    "rc.clc"};
   for (const Program* p : {&sym, &cal}) {
     SCOPED_TRACE(p->what);
     // Without the limit the result is well over 4096 bytes.
@@ -290,7 +292,10 @@ TEST(EditingKeys, NoControlCharacterReachesAFileName) {
     std::string plain;
     std::string echo;
   } cases[] = {
-      {kSymexp, "rc.mq\x7f" "at\n", "rc.mat\n", "rc.mq\b \bat"},
+      {kSymexp,
+       "rc.mq\x7f"
+       "at\n",
+       "rc.mat\n", "rc.mq\b \bat"},
       {kSymexp, "rc.m\x1b[D\x1b[Cat\n", "rc.mat\n", "rc.mat"},
       {kExpcalc, "rc.oq\but\n", "rc.out\n", "rc.oq\b \but"},
       {kExpcalc, "\x01r\x1bOAc.out\n", "rc.out\n", "rc.out"},

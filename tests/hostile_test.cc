@@ -19,8 +19,8 @@
 
 #include "expcalc/reader.h"
 #include "platform/big_stack.h"
-#include "tests/oracle.h"
 #include "tests/dialogue.h"
+#include "tests/oracle.h"
 #include "tests/process.h"
 
 namespace {
@@ -87,8 +87,9 @@ using Files = std::map<std::string, std::string>;  // name -> bytes
 
 const char kNoSplits[] = "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n0 0\n";
 const char kTwoNodeSplits[] = "five\n0 0\nfour\n0 0\nthree\n0 0\ntwo\n2 0.1\n";
-const char kExampleMat[] = "Example\na11 1 1 2\na12 1 2 1\na21 2 1 1\na22 2 2 3\n"
-                           "b1 1 5\nb2 2 6\n.x1 1\n.e\n";
+const char kExampleMat[] =
+    "Example\na11 1 1 2\na12 1 2 1\na21 2 1 1\na22 2 2 3\n"
+    "b1 1 5\nb2 2 6\n.x1 1\n.e\n";
 const char kPrintAll[] = "[precision]\n5\n[notation]\n0\n[lastcount]\n100\n";
 
 // Every file of a directory with its bytes, links read through.
@@ -205,49 +206,92 @@ TEST(BadInput, SymexpStopsWithItsMessageAndLosesNothing) {
   auto mat = [](const std::string& text) {
     return Files{{"setup.sym", kNoSplits}, {"m.mat", text}, {"m.out", "earlier"}};
   };
-  check_bad_inputs(SYMEXP_BIN, {
-      {"no setup.sym", {{"m.mat", kExampleMat}}, {}, "m.mat\n",
-       {"\n    Cannot open setup.sym file!", 1, nullptr, ""}},
-      {"no matrix file, exit chosen", ok, {}, "none.mat\n2\n", {cannot_open, 1, nullptr, ""}},
-      {"keys end inside the name", ok, {}, "m.ma", {input_ended, 1, nullptr, ""}},
-      {"keys end at the question", ok, {}, "none.mat\n", {no_answer, 1, nullptr, ""}},
-      // They are dropped or erase nothing: the name is empty, so "mat".
-      {"control keys in the name", ok, {}, "\b\x01\x7f\n",
-       {kSymPrompt + " mat\n" + cannot_open + no_answer, 1, nullptr, ""}},
-      {"result file in a missing directory", ok, {{"m.out", "nodir/m.out"}}, "m.mat\n",
-       {"\n            Cannot create m.out file: No such file or directory\n", 1, nullptr, ""}},
-      {"unknown line kind", mat("t\na1 1 1 3\n?\n"), {}, "m.mat\n",
-       {cannot_execute("3: \"?"), 1, nullptr, ""}},
-      {"line that begins with a blank", mat("t\nb1 1 2\n a1 1 1 3\n"), {}, "m.mat\n",
-       {cannot_execute("3: \" a1 1 1 3"), 1, nullptr, ""}},
-      {"bytes that are no text", mat(std::string("\x7f\xff\x01\n\x80\x00\xfe\n", 8)), {},
-       "m.mat\n", {cannot_execute("2: \"\x80?\xfe"), 1, nullptr, ""}},
-      {"row beyond 190", mat("t\na1 1 1 3\na2 191 1 1\n"), {}, "m.mat\n",
-       {line("Row or column 191 is outside 1 to 190 in line 3"), 1, nullptr, ""}},
-      {"name of ten characters", mat("t\nb1 1 2\na1234567890 1 1 1\n"), {}, "m.mat\n",
-       {line("Name 1234567890 is longer than 9 characters in line 3"), 1, nullptr, ""}},
-      {"501 coefficients", mat("t\n" + repeat("a 1 1 1\n", 501)), {}, "m.mat\n",
-       {line("Too many coefficients and ideal entries (more than 500) in line 502"), 1,
-        nullptr, ""}},
-      {"201 right-hand sides", mat("t\n" + repeat("b 1 1\n", 201)), {}, "m.mat\n",
-       {line("Too many right-hand-side entries (more than 200) in line 202"), 1, nullptr, ""}},
-      {"a value as circuit people write it", mat("t\na1 1 1 3\na2 1 1 1m\n.d\n"), {}, "m.mat\n",
-       {line("Value 1m is not a number (write a number such as 1e-3 for 1m) in line 3"), 1,
-        nullptr, ""}},
-      // A NUL byte never reaches the name, which reads "a.mat".
-      {"NUL typed", {{"setup.sym", kNoSplits}, {"a", kExampleMat}}, {},
-       std::string("a\0.mat\n2\n", 9), {kSymPrompt + "a.mat" + cannot_open, 1, nullptr, ""}},
-      // Creating the result file would replace a file the user gave.
-      {"result name is a link to the matrix file", ok, {{"m.out", "m.mat"}}, "m.mat\n",
-       {"\n            The result file m.out would overwrite the matrix file!\n" + kSymPrompt +
-            input_ended,
-        1, nullptr, ""}},
-      {"result name is a hard link to setup.sym", ok, {{"m.out", "setup.sym", true}},
-       "m.mat\n",
-       {"\n            The result file m.out would overwrite setup.sym!\n" + kSymPrompt +
-            input_ended,
-        1, nullptr, ""}},
-  });
+  check_bad_inputs(
+      SYMEXP_BIN,
+      {
+          {"no setup.sym",
+           {{"m.mat", kExampleMat}},
+           {},
+           "m.mat\n",
+           {"\n    Cannot open setup.sym file!", 1, nullptr, ""}},
+          {"no matrix file, exit chosen", ok, {}, "none.mat\n2\n", {cannot_open, 1, nullptr, ""}},
+          {"keys end inside the name", ok, {}, "m.ma", {input_ended, 1, nullptr, ""}},
+          {"keys end at the question", ok, {}, "none.mat\n", {no_answer, 1, nullptr, ""}},
+          // They are dropped or erase nothing: the name is empty, so "mat".
+          {"control keys in the name",
+           ok,
+           {},
+           "\b\x01\x7f\n",
+           {kSymPrompt + " mat\n" + cannot_open + no_answer, 1, nullptr, ""}},
+          {"result file in a missing directory",
+           ok,
+           {{"m.out", "nodir/m.out"}},
+           "m.mat\n",
+           {"\n            Cannot create m.out file: No such file or directory\n", 1, nullptr, ""}},
+          {"unknown line kind",
+           mat("t\na1 1 1 3\n?\n"),
+           {},
+           "m.mat\n",
+           {cannot_execute("3: \"?"), 1, nullptr, ""}},
+          {"line that begins with a blank",
+           mat("t\nb1 1 2\n a1 1 1 3\n"),
+           {},
+           "m.mat\n",
+           {cannot_execute("3: \" a1 1 1 3"), 1, nullptr, ""}},
+          {"bytes that are no text",
+           mat(std::string("\x7f\xff\x01\n\x80\x00\xfe\n", 8)),
+           {},
+           "m.mat\n",
+           {cannot_execute("2: \"\x80?\xfe"), 1, nullptr, ""}},
+          {"row beyond 190",
+           mat("t\na1 1 1 3\na2 191 1 1\n"),
+           {},
+           "m.mat\n",
+           {line("Row or column 191 is outside 1 to 190 in line 3"), 1, nullptr, ""}},
+          {"name of ten characters",
+           mat("t\nb1 1 2\na1234567890 1 1 1\n"),
+           {},
+           "m.mat\n",
+           {line("Name 1234567890 is longer than 9 characters in line 3"), 1, nullptr, ""}},
+          {"501 coefficients",
+           mat("t\n" + repeat("a 1 1 1\n", 501)),
+           {},
+           "m.mat\n",
+           {line("Too many coefficients and ideal entries (more than 500) in line 502"), 1, nullptr,
+            ""}},
+          {"201 right-hand sides",
+           mat("t\n" + repeat("b 1 1\n", 201)),
+           {},
+           "m.mat\n",
+           {line("Too many right-hand-side entries (more than 200) in line 202"), 1, nullptr, ""}},
+          {"a value as circuit people write it",
+           mat("t\na1 1 1 3\na2 1 1 1m\n.d\n"),
+           {},
+           "m.mat\n",
+           {line("Value 1m is not a number (write a number such as 1e-3 for 1m) in line 3"), 1,
+            nullptr, ""}},
+          // A NUL byte never reaches the name, which reads "a.mat".
+          {"NUL typed",
+           {{"setup.sym", kNoSplits}, {"a", kExampleMat}},
+           {},
+           std::string("a\0.mat\n2\n", 9),
+           {kSymPrompt + "a.mat" + cannot_open, 1, nullptr, ""}},
+          // Creating the result file would replace a file the user gave.
+          {"result name is a link to the matrix file",
+           ok,
+           {{"m.out", "m.mat"}},
+           "m.mat\n",
+           {"\n            The result file m.out would overwrite the matrix file!\n" + kSymPrompt +
+                input_ended,
+            1, nullptr, ""}},
+          {"result name is a hard link to setup.sym",
+           ok,
+           {{"m.out", "setup.sym", true}},
+           "m.mat\n",
+           {"\n            The result file m.out would overwrite setup.sym!\n" + kSymPrompt +
+                input_ended,
+            1, nullptr, ""}},
+      });
 }
 
 TEST(BadInput, ExpcalcStopsWithItsMessageAndLosesNothing) {
@@ -255,67 +299,131 @@ TEST(BadInput, ExpcalcStopsWithItsMessageAndLosesNothing) {
   const Files ok = {{"setup.cal", kPrintAll}, {"e.out", head + "a=1;\r\n"}};
   // An error in the expression file leaves the earlier result as it was.
   auto out = [&](const std::string& statements) {
-    return Files{{"setup.cal", kPrintAll},
-                 {"e.out", head + "a=1;\r\n" + statements},
-                 {"e.clc", "earlier"}};
+    return Files{
+        {"setup.cal", kPrintAll}, {"e.out", head + "a=1;\r\n" + statements}, {"e.clc", "earlier"}};
   };
   const std::string no_name = "\n\n            No file name: the input has ended \n";
   const std::string no_answer = "\n\n            No answer: the input has ended \n";
   auto error = [&](const std::string& message) { return Expected{message, 1, nullptr, ""}; };
-  check_bad_inputs(EXPCALC_BIN, {
-      {"no setup.cal", {{"e.out", head}}, {}, "e.out\n",
-       {"\n    Cannot open setup.cal file!", 1, nullptr, ""}},
-      {"no expression file, exit chosen", ok, {}, "none.out\n2\n",
-       {"\n            Cannot open *.out file   " + kRetry, 1, nullptr, ""}},
-      {"keys end inside the name", ok, {}, "e.o", {no_name, 1, nullptr, ""}},
-      {"keys end at the question", ok, {}, "none.out\n", {no_answer, 1, nullptr, ""}},
-      {"result file in a missing directory", ok, {{"e.clc", "nodir/e.clc"}}, "e.out\n2\n",
-       {"\n            Cannot create e.clc file: No such file or directory" + kRetry, 1, nullptr,
-        ""}},
-      {"name not defined", out("x=a+b;\r\n"), {}, "e.out\n",
-       error("\n\n\r Not defined identifier b \n")},
-      {"letters after a number", out("x=\r\n2R;\r\n"), {}, "e.out\n",
-       error("\n\n\r Bad number 2R in the statement that begins on line 3 \n")},
-      {"operator where a name begins", out("(x=1;\r\n"), {}, "e.out\n",
-       error("\n\n\rBad character in identifier '(' \n")},
-      {"defined name of eleven characters", out("abcdefghijk=1;\r\n"), {}, "e.out\n",
-       error("\n\n\r abcdefghij... - identifier too long \n")},
-      {"'=' inside an expression", out("x=a=1;\r\n"), {}, "e.out\n",
-       error("\n\n\r Bad character in expression: 'a=' \n")},
-      {"'(' right after a name", out("x=a(1);\r\n"), {}, "e.out\n",
-       error("\n\n\rSign missing before the begin parenthesis: '+','-','*' or '/' : a( \n")},
-      {"token of 21 characters", out("x=abcdefghijklmnopqrstu;\r\n"), {}, "e.out\n",
-       error("\n\n\r Identifier too long: abcdefghijklmnopqrs...\n")},
-      {"exponent sign as the 40th character of a number",
-       out("x=12345678901234567890123456789012345678e+1;\r\n"), {}, "e.out\n",
-       error("\n\n\rIdentifier too long: 12345678901234567890123456789012345678e+...\n")},
-      {"factor of 21 characters", out("x=a*abcdefghijklmnopqrstu;\r\n"), {}, "e.out\n",
-       error("\n\n\r Identifier too long abcdefghijklmnopqrst...\n")},
-      {"end right after '*'", out("x=a*"), {}, "e.out\n",
-       error("\n\n\r Bad end of expression past '*'")},
-      {"end after the sign behind '*'", out("x=a*-"), {}, "e.out\n",
-       error("\n\n\r Bad end of expression past '*' ")},
-      {"end inside a factor", out("x=a*a"), {}, "e.out\n",
-       error("\n\n\r Bad end of expression past '*' ")},
-      {"bytes that are no text", {{"setup.cal", kPrintAll}, {"e.out", "% \xff\r\n\x80\xff=\x01;"}},
-       {}, "e.out\n", {"\n\n\r Not defined identifier \x01 \n", 1, nullptr, ""}},
-      {"nested one level too deep", out("x=" + nested(calc::kMaxDepth, "(", "a", ")") + ";"),
-       {}, "e.out\n", error("\n\n\r Expression nested too deeply \n")},
-      {"undefined name under 100000 levels", out("x=" + nested(100000, "a*-(", "zz", ")") + ";"),
-       {}, "e.out\n", error("\n\n\r Not defined identifier zz \n")},
-      // A NUL byte never reaches the name, which reads "x.out".
-      {"NUL typed", {{"setup.cal", kPrintAll}, {"x", head}}, {}, std::string("x\0.out\n2\n", 9),
-       {kCalPrompt + "x.out\n\n            Cannot open *.out file   " + kRetry, 1, nullptr, ""}},
-      // Creating the result file would replace a file the user gave.
-      {"result name is a link to the expression file", ok, {{"e.clc", "e.out"}}, "e.out\n",
-       {"\n            e.out would be its own result file: give the name of an .out file\n" +
-            kCalPrompt + no_name,
-        1, nullptr, ""}},
-      {"result name is a link to setup.cal", ok, {{"e.clc", "setup.cal"}}, "e.out\n",
-       {"\n            e.clc would overwrite setup.cal: give the name of an .out file\n" +
-            kCalPrompt + no_name,
-        1, nullptr, ""}},
-  });
+  check_bad_inputs(
+      EXPCALC_BIN,
+      {
+          {"no setup.cal",
+           {{"e.out", head}},
+           {},
+           "e.out\n",
+           {"\n    Cannot open setup.cal file!", 1, nullptr, ""}},
+          {"no expression file, exit chosen",
+           ok,
+           {},
+           "none.out\n2\n",
+           {"\n            Cannot open *.out file   " + kRetry, 1, nullptr, ""}},
+          {"keys end inside the name", ok, {}, "e.o", {no_name, 1, nullptr, ""}},
+          {"keys end at the question", ok, {}, "none.out\n", {no_answer, 1, nullptr, ""}},
+          {"result file in a missing directory",
+           ok,
+           {{"e.clc", "nodir/e.clc"}},
+           "e.out\n2\n",
+           {"\n            Cannot create e.clc file: No such file or directory" + kRetry, 1,
+            nullptr, ""}},
+          {"name not defined",
+           out("x=a+b;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\r Not defined identifier b \n")},
+          {"letters after a number",
+           out("x=\r\n2R;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\r Bad number 2R in the statement that begins on line 3 \n")},
+          {"operator where a name begins",
+           out("(x=1;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\rBad character in identifier '(' \n")},
+          {"defined name of eleven characters",
+           out("abcdefghijk=1;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\r abcdefghij... - identifier too long \n")},
+          {"'=' inside an expression",
+           out("x=a=1;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\r Bad character in expression: 'a=' \n")},
+          {"'(' right after a name",
+           out("x=a(1);\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\rSign missing before the begin parenthesis: '+','-','*' or '/' : a( \n")},
+          {"token of 21 characters",
+           out("x=abcdefghijklmnopqrstu;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\r Identifier too long: abcdefghijklmnopqrs...\n")},
+          {"exponent sign as the 40th character of a number",
+           out("x=12345678901234567890123456789012345678e+1;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\rIdentifier too long: 12345678901234567890123456789012345678e+...\n")},
+          {"factor of 21 characters",
+           out("x=a*abcdefghijklmnopqrstu;\r\n"),
+           {},
+           "e.out\n",
+           error("\n\n\r Identifier too long abcdefghijklmnopqrst...\n")},
+          {"end right after '*'",
+           out("x=a*"),
+           {},
+           "e.out\n",
+           error("\n\n\r Bad end of expression past '*'")},
+          {"end after the sign behind '*'",
+           out("x=a*-"),
+           {},
+           "e.out\n",
+           error("\n\n\r Bad end of expression past '*' ")},
+          {"end inside a factor",
+           out("x=a*a"),
+           {},
+           "e.out\n",
+           error("\n\n\r Bad end of expression past '*' ")},
+          {"bytes that are no text",
+           {{"setup.cal", kPrintAll}, {"e.out", "% \xff\r\n\x80\xff=\x01;"}},
+           {},
+           "e.out\n",
+           {"\n\n\r Not defined identifier \x01 \n", 1, nullptr, ""}},
+          {"nested one level too deep",
+           out("x=" + nested(calc::kMaxDepth, "(", "a", ")") + ";"),
+           {},
+           "e.out\n",
+           error("\n\n\r Expression nested too deeply \n")},
+          {"undefined name under 100000 levels",
+           out("x=" + nested(100000, "a*-(", "zz", ")") + ";"),
+           {},
+           "e.out\n",
+           error("\n\n\r Not defined identifier zz \n")},
+          // A NUL byte never reaches the name, which reads "x.out".
+          {"NUL typed",
+           {{"setup.cal", kPrintAll}, {"x", head}},
+           {},
+           std::string("x\0.out\n2\n", 9),
+           {kCalPrompt + "x.out\n\n            Cannot open *.out file   " + kRetry, 1, nullptr,
+            ""}},
+          // Creating the result file would replace a file the user gave.
+          {"result name is a link to the expression file",
+           ok,
+           {{"e.clc", "e.out"}},
+           "e.out\n",
+           {"\n            e.out would be its own result file: give the name of an .out file\n" +
+                kCalPrompt + no_name,
+            1, nullptr, ""}},
+          {"result name is a link to setup.cal",
+           ok,
+           {{"e.clc", "setup.cal"}},
+           "e.out\n",
+           {"\n            e.clc would overwrite setup.cal: give the name of an .out file\n" +
+                kCalPrompt + no_name,
+            1, nullptr, ""}},
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -416,8 +524,8 @@ TEST_P(SolvedTable, WorksAndGivesTheValues) {
   e2e::ScratchDir dir;
   const std::string x = "x" + std::to_string(s.unknown);
   const std::string list = s.unknown ? "det," + x + ";" : "det;";
-  Outcome sym = run_in(dir, SYMEXP_BIN, {{"setup.sym", kTwoNodeSplits}, {"m.mat", mat_text(s)}},
-                       {}, "m.mat\n", 120);
+  Outcome sym = run_in(dir, SYMEXP_BIN, {{"setup.sym", kTwoNodeSplits}, {"m.mat", mat_text(s)}}, {},
+                       "m.mat\n", 120);
   ASSERT_EQ(sym.result.status, 0) << sym.result.console << sym.result.errors;
   EXPECT_EQ(sym.result.errors, "");
   EXPECT_EQ(sym.after.at("m.mat"), mat_text(s));
@@ -434,10 +542,8 @@ TEST_P(SolvedTable, WorksAndGivesTheValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SolvedTable,
-    testing::Values(lower_band("bidiagonal190", 190, 379, 190),
-                    lower_band("band500", 190, 500, 0),
-                    permutation("permutation150", 150),
-                    permutation("permutation190", 190)),
+    testing::Values(lower_band("bidiagonal190", 190, 379, 190), lower_band("band500", 190, 500, 0),
+                    permutation("permutation150", 150), permutation("permutation190", 190)),
     [](const testing::TestParamInfo<System>& info) { return std::string(info.param.what); });
 
 // A ladder's numerator is exponentially long, and the first levels of its
@@ -447,8 +553,8 @@ TEST(LargeTable, LadderOf167NodesRunsUntilStopped) {
   const System s = tridiagonal("ladder167", 167);
   ASSERT_EQ(s.entries.size(), 499u);
   e2e::ScratchDir dir;
-  Outcome run = run_in(dir, SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"m.mat", mat_text(s)}}, {},
-                       "m.mat\n", 6);
+  Outcome run =
+      run_in(dir, SYMEXP_BIN, {{"setup.sym", kNoSplits}, {"m.mat", mat_text(s)}}, {}, "m.mat\n", 6);
   EXPECT_TRUE(run.result.signaled);
   EXPECT_EQ(run.result.status, 128 + SIGALRM) << run.result.console;
   EXPECT_EQ(run.result.errors, "");
@@ -492,8 +598,8 @@ TEST(LargeExpression, NestingAndLengthWithinTheLimitsWork) {
     SCOPED_TRACE(c.what);
     e2e::ScratchDir dir;
     const std::string out = "% t\r\na=1;\r\nb=2;\r\n" + c.statements;
-    Outcome run = run_in(dir, EXPCALC_BIN, {{"setup.cal", "5\n0\n1\n"}, {"e.out", out}}, {},
-                         "e.out\n", 120);
+    Outcome run =
+        run_in(dir, EXPCALC_BIN, {{"setup.cal", "5\n0\n1\n"}, {"e.out", out}}, {}, "e.out\n", 120);
     EXPECT_EQ(run.result.status, 0) << run.result.console.substr(0, 2000);
     EXPECT_FALSE(run.result.signaled);
     EXPECT_EQ(run.result.errors, "");
@@ -515,7 +621,9 @@ class Scribbler {
     return b;
   }
   template <std::size_t N>
-  std::string pick(const char* const (&from)[N]) { return from[below(N)]; }
+  std::string pick(const char* const (&from)[N]) {
+    return from[below(N)];
+  }
   // The text with one byte replaced, now and then.
   std::string smudge(std::string text) {
     if (!text.empty() && below(4) == 0)

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using e2e::Family;
 using e2e::LinearSystem;
 
-constexpr int kShards = 8;        // ctest runs the shards side by side
+constexpr int kShards = 8;         // ctest runs the shards side by side
 constexpr int kFailuresShown = 3;  // per shard, then the shard stops
 // Tolerance: relative to the sum of the products' sizes, plus a little of
 // the bound on any product of one entry per row or column, since the
@@ -43,7 +43,7 @@ long double tolerance(const e2e::Determinant& d) {
 
 struct SplitSettings {
   const char* name;
-  const char* text;  // setup.sym: five-, four-, three-, two-node split
+  const char* text;     // setup.sym: five-, four-, three-, two-node split
   bool shared = false;  // symexp --shared
 };
 
@@ -110,8 +110,7 @@ bool parse_value(const std::string& text, long double* value) {
 std::string setup_cal(const LinearSystem& s) {
   std::string list = "det";
   for (int col : s.unknowns) list += "," + e2e::unknown_name(col);
-  return "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\n" + list +
-         ";\n";
+  return "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\n" + list + ";\n";
 }
 
 std::string show(long double v) {
@@ -121,9 +120,8 @@ std::string show(long double v) {
 }
 
 // Runs both programs on one case under one setup; returns what went wrong.
-std::string check_case(const LinearSystem& s, const std::string& mat,
-                       const Reference& ref, const SplitSettings& setup,
-                       e2e::ScratchDir& dir) {
+std::string check_case(const LinearSystem& s, const std::string& mat, const Reference& ref,
+                       const SplitSettings& setup, e2e::ScratchDir& dir) {
   e2e::write_file(dir.work() / "case.mat", mat);
   e2e::write_file(dir.work() / "setup.sym", setup.text);
   e2e::write_file(dir.work() / "setup.cal", setup_cal(s));
@@ -132,12 +130,12 @@ std::string check_case(const LinearSystem& s, const std::string& mat,
   e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "case.mat\n", options);
   if (sym.status != 0)
     return "symexp ended with status " + std::to_string(sym.status) +
-           (sym.signaled ? " (a signal: a crash or the time limit)" : "") +
-           "\n" + sym.console + sym.errors;
+           (sym.signaled ? " (a signal: a crash or the time limit)" : "") + "\n" + sym.console +
+           sym.errors;
   e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "case.out\n");
   if (calc.status != 0)
-    return "expcalc ended with status " + std::to_string(calc.status) + "\n" +
-           calc.console + calc.errors;
+    return "expcalc ended with status " + std::to_string(calc.status) + "\n" + calc.console +
+           calc.errors;
 
   std::map<std::string, std::string> printed =
       printed_values(e2e::read_file(dir.work() / "case.clc"));
@@ -145,8 +143,8 @@ std::string check_case(const LinearSystem& s, const std::string& mat,
   long double det = 0;
   if (!parse_value(printed["det"], &det)) return "no value printed for det";
   if (!(std::fabs(det - ref.det.value) <= tolerance(ref.det)))
-    problems += "det = " + show(det) + ", expected " + show(ref.det.value) +
-                " +- " + show(tolerance(ref.det)) + "\n";
+    problems += "det = " + show(det) + ", expected " + show(ref.det.value) + " +- " +
+                show(tolerance(ref.det)) + "\n";
   if (det == 0) return problems;  // x is then undefined
   for (int col : s.unknowns) {
     const std::string name = e2e::unknown_name(col);
@@ -158,10 +156,9 @@ std::string check_case(const LinearSystem& s, const std::string& mat,
     }
     // x = numerator / det, so x * det gives back the numerator.
     const long double got = x * det;
-    if (!(std::fabs(got - want.value) <=
-          tolerance(want) + 1e-15L * std::fabs(got)))
-      problems += name + " * det = " + show(got) + ", expected numerator " +
-                  show(want.value) + " +- " + show(tolerance(want)) + "\n";
+    if (!(std::fabs(got - want.value) <= tolerance(want) + 1e-15L * std::fabs(got)))
+      problems += name + " * det = " + show(got) + ", expected numerator " + show(want.value) +
+                  " +- " + show(tolerance(want)) + "\n";
   }
   return problems;
 }
@@ -174,8 +171,7 @@ void PrintTo(Family family, std::ostream* os) { *os << family_name(family); }
 
 namespace {
 
-class RandomSystems
-    : public testing::TestWithParam<std::tuple<Family, int>> {};
+class RandomSystems : public testing::TestWithParam<std::tuple<Family, int>> {};
 
 TEST_P(RandomSystems, ValuesMatchNumericSolution) {
   if (!fs::exists(SYMEXP_BIN) || !fs::exists(EXPCALC_BIN))
@@ -185,8 +181,7 @@ TEST_P(RandomSystems, ValuesMatchNumericSolution) {
   const long only = env_number("SYMEXP_E2E_ONLY", -1);
   const long cases = std::max(env_number("SYMEXP_E2E_CASES", 64), only + 1);
   int failures = 0;
-  for (long index = shard; index < cases && failures < kFailuresShown;
-       index += kShards) {
+  for (long index = shard; index < cases && failures < kFailuresShown; index += kShards) {
     if (only >= 0 && index != only) continue;
     const std::uint64_t case_seed =
         mix(mix(seed) ^ mix(static_cast<std::uint64_t>(family) << 32 ^ index));
@@ -200,20 +195,19 @@ TEST_P(RandomSystems, ValuesMatchNumericSolution) {
       std::string problems = check_case(s, mat, ref, setup, dir);
       if (problems.empty()) continue;
       dir.keep();
-      report += "setup \"" + std::string(setup.name) + "\", files kept in " +
-                dir.work().string() + ":\n" + problems;
+      report += "setup \"" + std::string(setup.name) + "\", files kept in " + dir.work().string() +
+                ":\n" + problems;
     }
     if (report.empty()) continue;
-    ADD_FAILURE() << e2e::family_name(family) << " case " << index
-                  << " (SYMEXP_E2E_SEED=" << seed << " SYMEXP_E2E_ONLY=" << index
-                  << ")\n"
-                  << report << "case.mat:\n" << mat;
+    ADD_FAILURE() << e2e::family_name(family) << " case " << index << " (SYMEXP_E2E_SEED=" << seed
+                  << " SYMEXP_E2E_ONLY=" << index << ")\n"
+                  << report << "case.mat:\n"
+                  << mat;
     ++failures;
   }
 }
 
-std::string shard_name(
-    const testing::TestParamInfo<std::tuple<Family, int>>& info) {
+std::string shard_name(const testing::TestParamInfo<std::tuple<Family, int>>& info) {
   return std::string(e2e::family_name(std::get<0>(info.param))) +
          std::to_string(std::get<1>(info.param));
 }
@@ -257,16 +251,23 @@ TEST(LongValues, EveryDigitReachesTheEvaluator) {
 // between a value line and the value as written there is exactly 0.
 TEST(LongValues, ValueLinesReadBackExactly) {
   const char* const values[] = {
-      "0.000212765957446808512", "-0.0000123456789012345678901", "2.12765957446808510638e-04",
-      "-1.23456789012345678901e-4000", "9.87654321098765432109e+4000", "123456789012345678901",
-      "3.14159265358979323846", "-0.333333333333333333333", "1e-4940", "7.5e-09",
+      "0.000212765957446808512",
+      "-0.0000123456789012345678901",
+      "2.12765957446808510638e-04",
+      "-1.23456789012345678901e-4000",
+      "9.87654321098765432109e+4000",
+      "123456789012345678901",
+      "3.14159265358979323846",
+      "-0.333333333333333333333",
+      "1e-4940",
+      "7.5e-09",
   };
   std::string mat = "long values\n";
   int k = 0;
   for (const char* v : values) {
     ++k;
-    mat += "a" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k) + " " +
-           v + "\n";
+    mat += "a" + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(k) + " " + v +
+           "\n";
   }
   e2e::ScratchDir dir;
   e2e::write_file(dir.work() / "case.mat", mat);
@@ -291,11 +292,10 @@ TEST(LongValues, ValueLinesReadBackExactly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, RandomSystems,
-    testing::Combine(testing::Values(Family::kSparse, Family::kBlocks,
-                                     Family::kGrid, Family::kLadder),
-                     testing::Range(0, kShards)),
-    shard_name);
+INSTANTIATE_TEST_SUITE_P(Families, RandomSystems,
+                         testing::Combine(testing::Values(Family::kSparse, Family::kBlocks,
+                                                          Family::kGrid, Family::kLadder),
+                                          testing::Range(0, kShards)),
+                         shard_name);
 
 }  // namespace

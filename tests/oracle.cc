@@ -8,8 +8,7 @@
 
 namespace e2e {
 
-Determinant expand(const Matrix& a,
-                   const std::vector<std::vector<bool>>& present) {
+Determinant expand(const Matrix& a, const std::vector<std::vector<bool>>& present) {
   const int n = static_cast<int>(a.size());
   const std::uint32_t full = (std::uint32_t{1} << n) - 1;
   // Entry `mask`: the rows 0 .. popcount(mask)-1 placed on the columns of mask.
@@ -22,8 +21,7 @@ Determinant expand(const Matrix& a,
     for (int col = 0; col < n; ++col) {
       const std::uint32_t bit = std::uint32_t{1} << col;
       if (mask & bit) continue;
-      const bool nonzero =
-          present.empty() ? a[row][col] != 0 : bool(present[row][col]);
+      const bool nonzero = present.empty() ? a[row][col] != 0 : bool(present[row][col]);
       if (!nonzero) continue;
       // Rows placed before on higher columns form inversions with this one.
       const bool odd = std::popcount(mask >> (col + 1)) % 2 != 0;
@@ -70,8 +68,7 @@ long double lu_determinant(Matrix a) {
   return det;
 }
 
-Determinant ideal_coefficient(Matrix a,
-                              const std::vector<std::pair<int, int>>& ideals) {
+Determinant ideal_coefficient(Matrix a, const std::vector<std::pair<int, int>>& ideals) {
   const int n = static_cast<int>(a.size());
   std::vector<bool> replaced(n, false);
   for (auto [row, col] : ideals) {

@@ -17,14 +17,13 @@ struct Determinant {
   // absolute values: it bounds every product of one entry per row (or per
   // column), also those that a factored formula adds and takes away again.
   long double bound = 0;
-  double terms = 0;       // the number of permutations through non-zero positions
+  double terms = 0;  // the number of permutations through non-zero positions
 };
 
 // Expansion over all permutations, shared by row prefixes (a sum over the
 // subsets of columns, 2^n * n steps). `present` marks the structural
 // non-zeros counted in `terms`; it may be empty, then every non-zero counts.
-Determinant expand(const Matrix& a,
-                   const std::vector<std::vector<bool>>& present = {});
+Determinant expand(const Matrix& a, const std::vector<std::vector<bool>>& present = {});
 
 // Determinant by LU decomposition with partial pivoting.
 long double lu_determinant(Matrix a);
@@ -33,7 +32,6 @@ long double lu_determinant(Matrix a);
 // t added at each of the positions (row, column) of `ideals`: the
 // determinant with each ideal row replaced by the unit row of its column,
 // and zero when two ideals share a row.
-Determinant ideal_coefficient(Matrix a,
-                              const std::vector<std::pair<int, int>>& ideals);
+Determinant ideal_coefficient(Matrix a, const std::vector<std::pair<int, int>>& ideals);
 
 }  // namespace e2e

@@ -27,7 +27,7 @@ TEST(Oracle, PermutationMatricesGiveTheirSign) {
     long double det;
   };
   const Case cases[] = {
-      {{0}, 1}, {{1, 0}, -1}, {{2, 1, 0}, -1}, {{3, 2, 1, 0}, 1},
+      {{0}, 1},       {{1, 0}, -1},      {{2, 1, 0}, -1},      {{3, 2, 1, 0}, 1},
       {{1, 2, 0}, 1}, {{1, 0, 3, 2}, 1}, {{4, 0, 1, 2, 3}, 1}, {{1, 2, 3, 0}, -1},
   };
   for (const Case& c : cases) {
@@ -47,8 +47,7 @@ TEST(Oracle, ExpansionAgreesWithLu) {
     const int n = 1 + round % 10;
     Matrix a = random_matrix(rng, n, 0.2 + 0.1 * (round % 8));
     Determinant d = expand(a);
-    EXPECT_NEAR(static_cast<double>(d.value),
-                static_cast<double>(lu_determinant(a)),
+    EXPECT_NEAR(static_cast<double>(d.value), static_cast<double>(lu_determinant(a)),
                 1e-12 * static_cast<double>(d.scale) + 1e-300)
         << "round " << round;
     EXPECT_LE(std::fabs(d.value), d.scale);
@@ -68,8 +67,7 @@ TEST(Oracle, StructuralCountIgnoresValues) {
 // Coefficient of t1*...*tk by inclusion-exclusion: the determinant is of
 // degree at most one in every t, so the alternating sum over the subsets
 // of ideals set to 1 (the others 0) leaves exactly that coefficient.
-long double inclusion_exclusion(const Matrix& a,
-                                const std::vector<std::pair<int, int>>& ideals) {
+long double inclusion_exclusion(const Matrix& a, const std::vector<std::pair<int, int>>& ideals) {
   const std::size_t k = ideals.size();
   long double sum = 0;
   for (unsigned subset = 0; subset < (1u << k); ++subset) {
@@ -91,8 +89,8 @@ TEST(Oracle, IdealCoefficientAgreesWithInclusionExclusion) {
     std::vector<std::pair<int, int>> ideals;
     for (int k = round % 4; k > 0; --k) ideals.emplace_back(index(rng), index(rng));
     Determinant d = ideal_coefficient(a, ideals);
-    EXPECT_NEAR(static_cast<double>(d.value),
-                static_cast<double>(inclusion_exclusion(a, ideals)), 1e-6)
+    EXPECT_NEAR(static_cast<double>(d.value), static_cast<double>(inclusion_exclusion(a, ideals)),
+                1e-6)
         << "round " << round;
   }
 }

@@ -22,8 +22,7 @@ ScratchDir::ScratchDir() {
   std::string tmpl = (fs::path(E2E_SCRATCH) / "run-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr)
-    throw std::runtime_error("cannot create a scratch directory");
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
   root_ = buf.data();
   fs::create_directory(work());
 }
@@ -75,15 +74,15 @@ void redirect(int fd, const fs::path& path, int flags) {
 
 }  // namespace
 
-RunResult run_program(const std::string& program, const ScratchDir& dir,
-                      const std::string& typed, unsigned seconds) {
+RunResult run_program(const std::string& program, const ScratchDir& dir, const std::string& typed,
+                      unsigned seconds) {
   RunOptions options;
   options.seconds = seconds;
   return run_program(program, dir, typed, options);
 }
 
-RunResult run_program(const std::string& program, const ScratchDir& dir,
-                      const std::string& typed, const RunOptions& options) {
+RunResult run_program(const std::string& program, const ScratchDir& dir, const std::string& typed,
+                      const RunOptions& options) {
   const fs::path in = dir.root() / "typed";
   const fs::path out = dir.root() / "console";
   const fs::path err = dir.root() / "errors";
@@ -133,8 +132,10 @@ RunResult run_program(const std::string& program, const ScratchDir& dir,
     char chunk[65536];
     ssize_t got;
     while ((got = read(pipe_ends[0], chunk, sizeof chunk)) != 0) {
-      if (got > 0) result.console.append(chunk, static_cast<std::size_t>(got));
-      else if (errno != EINTR) break;
+      if (got > 0)
+        result.console.append(chunk, static_cast<std::size_t>(got));
+      else if (errno != EINTR)
+        break;
     }
     close(pipe_ends[0]);
   }

@@ -43,12 +43,12 @@ struct RunOptions {
 
 // Runs `program` in dir.work(), `typed` on standard input. The child may use
 // 4 GiB of address space.
-RunResult run_program(const std::string& program, const ScratchDir& dir,
-                      const std::string& typed, const RunOptions& options);
+RunResult run_program(const std::string& program, const ScratchDir& dir, const std::string& typed,
+                      const RunOptions& options);
 
 // The same with no arguments, killed after `seconds`.
-RunResult run_program(const std::string& program, const ScratchDir& dir,
-                      const std::string& typed, unsigned seconds = 60);
+RunResult run_program(const std::string& program, const ScratchDir& dir, const std::string& typed,
+                      unsigned seconds = 60);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& text);

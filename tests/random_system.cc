@@ -16,13 +16,9 @@ namespace {
 
 using Rng = std::mt19937_64;
 
-int uniform(Rng& rng, int lo, int hi) {
-  return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
+int uniform(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
-bool chance(Rng& rng, double p) {
-  return std::bernoulli_distribution(p)(rng);
-}
+bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 
 template <typename T>
 const T& pick(Rng& rng, const std::vector<T>& items) {
@@ -36,14 +32,13 @@ std::string signed_text(Rng& rng, const std::string& magnitude) {
 // A value text of at most six significant digits, in one of the spellings
 // the reader accepts.
 std::string value_text(Rng& rng) {
-  static const std::vector<std::string> dyadic = {
-      "0.5", "0.25", "0.125", "1.5", "1.75", "2.5", "3.375", "0.75", "6.25"};
-  static const std::vector<std::string> decimal = {
-      "0.1", "0.3", "1.2", "2.7", "0.04", "12.5", "3.14159", "0.007"};
-  static const std::vector<std::string> exponent = {
-      "1e3", "2.5e-2", "1.25e+2", "3E0", "4e1", "5e-1", "1.5e-05", "2e6"};
-  static const std::vector<std::string> wide = {"1234.5", "123456", "0.00125",
-                                                "98765"};
+  static const std::vector<std::string> dyadic = {"0.5", "0.25",  "0.125", "1.5", "1.75",
+                                                  "2.5", "3.375", "0.75",  "6.25"};
+  static const std::vector<std::string> decimal = {"0.1",  "0.3",  "1.2",     "2.7",
+                                                   "0.04", "12.5", "3.14159", "0.007"};
+  static const std::vector<std::string> exponent = {"1e3", "2.5e-2", "1.25e+2", "3E0",
+                                                    "4e1", "5e-1",   "1.5e-05", "2e6"};
+  static const std::vector<std::string> wide = {"1234.5", "123456", "0.00125", "98765"};
   int kind = uniform(rng, 0, 99);
   if (kind < 50) return signed_text(rng, std::to_string(uniform(rng, 1, 9)));
   if (kind < 58) return signed_text(rng, std::to_string(uniform(rng, 10, 60)));
@@ -55,9 +50,7 @@ std::string value_text(Rng& rng) {
   return signed_text(rng, pick(rng, wide));
 }
 
-long double parse(const std::string& text) {
-  return std::strtold(text.c_str(), nullptr);
-}
+long double parse(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
 
 // Name tokens: letters, digits and '_', at most 9 characters, never ending
 // in 'e' or 'E' (the evaluator would read a following sign as an exponent)
@@ -113,14 +106,12 @@ struct Pattern {
   bool row_used(int i) const {
     for (int j = 0; j < n; ++j)
       if (count[i][j] > 0) return true;
-    return std::any_of(ideals.begin(), ideals.end(),
-                       [&](auto p) { return p.first == i; });
+    return std::any_of(ideals.begin(), ideals.end(), [&](auto p) { return p.first == i; });
   }
   bool col_used(int j) const {
     for (int i = 0; i < n; ++i)
       if (count[i][j] > 0) return true;
-    return std::any_of(ideals.begin(), ideals.end(),
-                       [&](auto p) { return p.second == j; });
+    return std::any_of(ideals.begin(), ideals.end(), [&](auto p) { return p.second == j; });
   }
 };
 
@@ -253,10 +244,18 @@ Pattern draw_pattern(Family family, Rng& rng) {
     std::iota(p.transversal.begin(), p.transversal.end(), 0);
   }
   switch (family) {
-    case Family::kSparse: fill_sparse(p, rng); break;
-    case Family::kBlocks: fill_blocks(p, rng); break;
-    case Family::kGrid: fill_grid(p, width, rng); break;
-    case Family::kLadder: fill_ladder(p, rng); break;
+    case Family::kSparse:
+      fill_sparse(p, rng);
+      break;
+    case Family::kBlocks:
+      fill_blocks(p, rng);
+      break;
+    case Family::kGrid:
+      fill_grid(p, width, rng);
+      break;
+    case Family::kLadder:
+      fill_ladder(p, rng);
+      break;
   }
   add_ideals(p, rng);
   cover(p, !chance(rng, 0.12), rng);
@@ -304,8 +303,7 @@ LinearSystem draw_system(Family family, Rng& rng) {
         s.entries.push_back(e);
       }
   if (p.n > 1 && chance(rng, 0.08))
-    copy_row(s, uniform(rng, 0, p.n - 1), uniform(rng, 0, p.n - 1), a_names,
-             rng);
+    copy_row(s, uniform(rng, 0, p.n - 1), uniform(rng, 0, p.n - 1), a_names, rng);
   for (auto [i, j] : p.ideals)
     s.entries.push_back({i, j, true, name_token(rng), value_text(rng), 0});
   for (int k = uniform(rng, 1, p.n); k > 0; --k) {
@@ -366,8 +364,7 @@ class MatWriter {
       ++same;
     }
     std::size_t keep = numbers.size();
-    if (same > 0 && chance(rng_, 0.35))
-      keep -= uniform(rng_, 1, static_cast<int>(same));
+    if (same > 0 && chance(rng_, 0.35)) keep -= uniform(rng_, 1, static_cast<int>(same));
     std::string text = head;
     for (std::size_t k = 0; k < keep; ++k) {
       text += separator() + numbers[k];
@@ -378,8 +375,7 @@ class MatWriter {
   }
 
   std::string separator() {
-    static const std::vector<std::string> seps = {" ", " ", " ", "  ", "\t",
-                                                  " \t", "   "};
+    static const std::vector<std::string> seps = {" ", " ", " ", "  ", "\t", " \t", "   "};
     return pick(rng_, seps);
   }
 
@@ -400,9 +396,15 @@ class MatWriter {
 
 void write_noise(MatWriter& w, Rng& rng) {
   switch (uniform(rng, 0, 2)) {
-    case 0: w.line("* a comment line"); break;
-    case 1: w.line(""); break;
-    case 2: w.line("\tskipped: it begins with a tab"); break;
+    case 0:
+      w.line("* a comment line");
+      break;
+    case 1:
+      w.line("");
+      break;
+    case 2:
+      w.line("\tskipped: it begins with a tab");
+      break;
   }
 }
 
@@ -410,10 +412,14 @@ void write_noise(MatWriter& w, Rng& rng) {
 
 const char* family_name(Family family) {
   switch (family) {
-    case Family::kSparse: return "sparse";
-    case Family::kBlocks: return "blocks";
-    case Family::kGrid: return "grid";
-    case Family::kLadder: return "ladder";
+    case Family::kSparse:
+      return "sparse";
+    case Family::kBlocks:
+      return "blocks";
+    case Family::kGrid:
+      return "grid";
+    case Family::kLadder:
+      return "ladder";
   }
   return "?";
 }
@@ -423,8 +429,10 @@ std::string unknown_name(int col) { return "x" + std::to_string(col + 1); }
 Coefficients determinant_matrix(const LinearSystem& s, bool shape) {
   Coefficients c{Matrix(s.n, std::vector<long double>(s.n)), {}};
   for (const MatrixEntry& e : s.entries) {
-    if (e.ideal) c.ideals.emplace_back(e.row, e.col);
-    else c.a[e.row][e.col] = shape ? 1 : c.a[e.row][e.col] + e.value;
+    if (e.ideal)
+      c.ideals.emplace_back(e.row, e.col);
+    else
+      c.a[e.row][e.col] = shape ? 1 : c.a[e.row][e.col] + e.value;
   }
   return c;
 }
@@ -432,8 +440,7 @@ Coefficients determinant_matrix(const LinearSystem& s, bool shape) {
 Coefficients numerator_matrix(const LinearSystem& s, int col, bool shape) {
   Coefficients c = determinant_matrix(s, shape);
   for (auto& row : c.a) row[col] = 0;
-  for (const RhsItem& r : s.rhs)
-    c.a[r.row][col] = shape ? 1 : c.a[r.row][col] + r.value;
+  for (const RhsItem& r : s.rhs) c.a[r.row][col] = shape ? 1 : c.a[r.row][col] + r.value;
   std::erase_if(c.ideals, [col](auto ij) { return ij.second == col; });
   return c;
 }
@@ -464,18 +471,16 @@ std::string mat_text(const LinearSystem& s, std::uint64_t seed) {
     if (chance(rng, 0.05)) write_noise(w, rng);
     if (item == 0) {
       const MatrixEntry& e = s.entries[next[0]++];
-      std::vector<std::string> numbers = {std::to_string(e.row + 1),
-                                          std::to_string(e.col + 1)};
+      std::vector<std::string> numbers = {std::to_string(e.row + 1), std::to_string(e.col + 1)};
       if (!e.ideal || chance(rng, 0.7)) numbers.push_back(e.value_text);
       w.entry(w.kind(e.ideal ? 'n' : 'a') + e.token, numbers, {0, 1, 2});
     } else if (item == 1) {
       const RhsItem& r = s.rhs[next[1]++];
-      w.entry(w.kind('b') + r.token, {std::to_string(r.row + 1), r.value_text},
-              {0, 2});
+      w.entry(w.kind('b') + r.token, {std::to_string(r.row + 1), r.value_text}, {0, 2});
     } else if (item == 2) {
       int col = s.unknowns[next[2]++];
-      std::string head = "." + w.kind('x') + (chance(rng, 0.3) ? " " : "") +
-                         unknown_name(col).substr(1);
+      std::string head =
+          "." + w.kind('x') + (chance(rng, 0.3) ? " " : "") + unknown_name(col).substr(1);
       w.entry(head, {std::to_string(col + 1)}, {0});
     } else {
       w.line("." + w.kind('d') + (chance(rng, 0.3) ? "et" : ""));

@@ -46,8 +46,7 @@ const char* family_name(Family family);
 // determinant and the numerators span are those of A; rows may be empty
 // (a singular matrix). Systems whose determinant or numerators have more
 // than `max_terms` products are drawn again.
-LinearSystem make_system(Family family, std::uint64_t seed,
-                         double max_terms = 4000);
+LinearSystem make_system(Family family, std::uint64_t seed, double max_terms = 4000);
 
 // The matrix description file of the system, with the freedoms of its
 // syntax drawn at random: letter case of the kinds, separators, tokens left
@@ -63,8 +62,7 @@ struct Coefficients {
 Coefficients determinant_matrix(const LinearSystem& system, bool shape = false);
 // The numerator of Cramer's rule for column `col`: that column replaced by
 // the right-hand side, its ideal entries gone with it.
-Coefficients numerator_matrix(const LinearSystem& system, int col,
-                              bool shape = false);
+Coefficients numerator_matrix(const LinearSystem& system, int col, bool shape = false);
 
 // The name under which the unknown of 0-based column `col` is printed.
 std::string unknown_name(int col);

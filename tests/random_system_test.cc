@@ -47,8 +47,7 @@ TEST(RandomSystem, KeepsItsPromises) {
         expect_readable_name(r.token, b_names);
         expect_six_digits(r.value_text, r.value);
       }
-      EXPECT_EQ(std::set<int>(s.unknowns.begin(), s.unknowns.end()).size(),
-                s.unknowns.size());
+      EXPECT_EQ(std::set<int>(s.unknowns.begin(), s.unknowns.end()).size(), s.unknowns.size());
       EXPECT_TRUE(s.det_request || !s.unknowns.empty());
 
       std::istringstream lines(mat_text(s, seed));

@@ -64,12 +64,18 @@ std::string cell(std::mt19937& rng) {
   std::snprintf(a, sizeof a, "%.6g", mantissa(rng));
   std::snprintf(b, sizeof b, "%.6ge-%d", mantissa(rng), static_cast<int>(rng() % 6));
   switch (rng() % 6) {
-    case 0: return "0";
-    case 1: return std::string(b) + "j";
-    case 2: return "-" + std::string(b) + "j";
-    case 3: return std::string(a) + "+" + b + "j";
-    case 4: return std::string(a) + "-" + b + "j";
-    default: return "-" + std::string(a);
+    case 0:
+      return "0";
+    case 1:
+      return std::string(b) + "j";
+    case 2:
+      return "-" + std::string(b) + "j";
+    case 3:
+      return std::string(a) + "+" + b + "j";
+    case 4:
+      return std::string(a) + "-" + b + "j";
+    default:
+      return "-" + std::string(a);
   }
 }
 
@@ -142,15 +148,16 @@ TEST_P(Sweep, PrintsWhatSeparateRunsPrint) {
       if (p == 0) {
         EXPECT_EQ(got[0], want_header);
       }
-      EXPECT_EQ(got[p + 1], want) << "point " << p + 1 << " of " << GetParam() << ", setup " << setup;
+      EXPECT_EQ(got[p + 1], want) << "point " << p + 1 << " of " << GetParam() << ", setup "
+                                  << setup;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Sweep,
-                         testing::Values("random00", "random03", "random05", "random11",
-                                         "random17", "random24", "grid3-all", "ladder10-off",
-                                         "dense5-off", "example-shipped"));
+                         testing::Values("random00", "random03", "random05", "random11", "random17",
+                                         "random24", "grid3-all", "ladder10-off", "dense5-off",
+                                         "example-shipped"));
 
 TEST(SweepFaults, MessagesAndStatuses) {
   const std::string out = "% f\r\n\r\naG=1;\r\naC=2;\r\naC=3;\r\n\r\nx=(aG+aC)/aC;\r\n";
@@ -160,15 +167,25 @@ TEST(SweepFaults, MessagesAndStatuses) {
     int status;
     std::string errors;
   } cases[] = {
-      {"aG\taR\n1\t2\n", {"--sweep", "p.tsv", "f.out"}, 1,
+      {"aG\taR\n1\t2\n",
+       {"--sweep", "p.tsv", "f.out"},
+       1,
        "p.tsv:1: the expression file does not define aR\n"},
-      {"aG\taC\n1\t2e-3x\n", {"--sweep", "p.tsv", "f.out"}, 1,
+      {"aG\taC\n1\t2e-3x\n",
+       {"--sweep", "p.tsv", "f.out"},
+       1,
        "p.tsv:2: column 2 (aC): '2e-3x' is not a value: Bad number 2e-3x\n"},
-      {"aG\taC\n1\t2\n3\n", {"--sweep", "p.tsv", "f.out"}, 1,
+      {"aG\taC\n1\t2\n3\n",
+       {"--sweep", "p.tsv", "f.out"},
+       1,
        "p.tsv:3: 1 cells, but the first line names 2\n"},
-      {"aG\n1\n", {"--sweep", "none.tsv", "f.out"}, 1,
+      {"aG\n1\n",
+       {"--sweep", "none.tsv", "f.out"},
+       1,
        "\n Cannot open the points file none.tsv \n"},
-      {"aG\n1\n", {"--sweep", "p.tsv", "none.out"}, 1,
+      {"aG\n1\n",
+       {"--sweep", "p.tsv", "none.out"},
+       1,
        "\n Cannot open the expression file none.out \n"},
       {"aG\n1\n", {"--sweep", "p.tsv"}, 2, "expcalc: --sweep needs FILE.out\n"},
       {"aG\n1\n", {"f.out", "--sweep"}, 2, "expcalc: --sweep needs the points file\n"},

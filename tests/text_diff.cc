@@ -1,7 +1,7 @@
 #include "tests/text_diff.h"
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 
 namespace e2e {
 
@@ -31,8 +31,7 @@ namespace {
 std::string line_at(const std::string& text, std::size_t from) {
   if (from >= text.size()) return "";
   std::size_t end = text.find('\n', from);
-  return text.substr(from, end == std::string::npos ? std::string::npos
-                                                    : end - from + 1);
+  return text.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
 }
 
 std::string describe(const std::string& line) {
@@ -41,8 +40,7 @@ std::string describe(const std::string& line) {
 
 }  // namespace
 
-std::string first_difference(const std::string& expected,
-                             const std::string& actual) {
+std::string first_difference(const std::string& expected, const std::string& actual) {
   if (expected == actual) return "";
   std::size_t from = 0;
   int number = 1;
@@ -50,8 +48,8 @@ std::string first_difference(const std::string& expected,
     std::string want = line_at(expected, from);
     std::string got = line_at(actual, from);
     if (want != got) {
-      return "line " + std::to_string(number) + ":\n  expected " +
-             describe(want) + "\n  actual   " + describe(got);
+      return "line " + std::to_string(number) + ":\n  expected " + describe(want) +
+             "\n  actual   " + describe(got);
     }
     from += want.size();
     ++number;
@@ -61,8 +59,7 @@ std::string first_difference(const std::string& expected,
 std::string zero_digits_after(const std::string& text, const std::string& marker) {
   std::string out = text;
   for (std::size_t p = out.find(marker); p != std::string::npos; p = out.find(marker, p + 1))
-    for (std::size_t i = p + marker.size(); i < out.size() && out[i] != '\n' && out[i] != '\r';
-         ++i)
+    for (std::size_t i = p + marker.size(); i < out.size() && out[i] != '\n' && out[i] != '\r'; ++i)
       if (std::isdigit(static_cast<unsigned char>(out[i]))) out[i] = '0';
   return out;
 }

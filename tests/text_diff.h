@@ -8,8 +8,7 @@ namespace e2e {
 
 // Empty when the texts are equal byte for byte; otherwise the number of the
 // first differing line (from 1) with both versions of it.
-std::string first_difference(const std::string& expected,
-                             const std::string& actual);
+std::string first_difference(const std::string& expected, const std::string& actual);
 
 // The text with every digit that follows marker on its line set to 0.
 std::string zero_digits_after(const std::string& text, const std::string& marker);

@@ -38,8 +38,7 @@ void append_chain(EdgeList& edges, const NodeList& list);
 // chosen nodes follow their positions. The last entry is the reference
 // node of the combination.
 template <typename Visit>
-void for_each_separator_list(const NodeList& reduced, NodeChar hub, int k,
-                             Visit visit) {
+void for_each_separator_list(const NodeList& reduced, NodeChar hub, int k, Visit visit) {
   const int n = reduced.size();
   const int choose = k - 1;
   if (choose > n) return;

@@ -5,20 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "symexp/testing/tables.h"
 #include "symexp/graph/element_table.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {
 
 using testing::el;
 
-std::vector<std::string> separator_lists(const NodeList& reduced,
-                                         NodeChar hub, int k) {
+std::vector<std::string> separator_lists(const NodeList& reduced, NodeChar hub, int k) {
   std::vector<std::string> out;
-  for_each_separator_list(reduced, hub, k, [&](std::span<const NodeChar> s) {
-    out.emplace_back(s.begin(), s.end());
-  });
+  for_each_separator_list(
+      reduced, hub, k, [&](std::span<const NodeChar> s) { out.emplace_back(s.begin(), s.end()); });
   return out;
 }
 
@@ -77,13 +75,10 @@ TEST(Window, BoundsFromTheFloatToleranceInDoublePrecision) {
     bool closed, open;
   } cases[] = {
       {2, 4, 0.0f, true, false},  // tolerance 0: exactly one half, closed only
-      {3, 5, 0.0f, false, false},
-      {4, 4, 0.5f, true, false},  // shares 0 and 1 lie on the bounds
-      {0, 4, 0.5f, true, false},
-      {3, 4, 0.5f, true, true},
-      {0, 4, 0.75f, true, true},
-      {3, 5, 0.1f, true, true},    // 0.4f lies above 0.5 - (double)0.1f
-      {2, 5, 0.1f, false, false},  // 0.6f lies above 0.5 + (double)0.1f
+      {3, 5, 0.0f, false, false}, {4, 4, 0.5f, true, false},  // shares 0 and 1 lie on the bounds
+      {0, 4, 0.5f, true, false},  {3, 4, 0.5f, true, true},
+      {0, 4, 0.75f, true, true},  {3, 5, 0.1f, true, true},  // 0.4f lies above 0.5 - (double)0.1f
+      {2, 5, 0.1f, false, false},                            // 0.6f lies above 0.5 + (double)0.1f
   };
   for (const auto& c : cases) {
     const float share = share_of(c.reached, c.counted);
@@ -110,8 +105,8 @@ TEST(Touch, EverySeparatorEndsEdgesOfBothParts) {
     std::string marks;
     bool touches;
   } cases[] = {{"101000", true},
-               {"100001", true},    // node 1 reached only as a saved end_a
-               {"111110", false},   // node 1 ends no remaining edge
+               {"100001", true},   // node 1 reached only as a saved end_a
+               {"111110", false},  // node 1 ends no remaining edge
                {"000000", false}};
   for (const auto& c : cases) {
     EdgeList work = edges;

@@ -31,10 +31,8 @@ bool has_partner(int T, const EdgeList& edges, int i, bool marked) {
 }
 
 // An element edge whose two true ends are two different separators.
-bool direct_separator_edge(const Edge& e, NodeChar saved_a,
-                           std::span<const NodeChar> separators) {
-  return saved_a != e.end_b && among(separators, saved_a) &&
-         among(separators, e.end_b);
+bool direct_separator_edge(const Edge& e, NodeChar saved_a, std::span<const NodeChar> separators) {
+  return saved_a != e.end_b && among(separators, saved_a) && among(separators, e.end_b);
 }
 
 }  // namespace
@@ -44,8 +42,7 @@ int transfor(const Table& t, EdgeList& edges) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     const auto tag = static_cast<std::int16_t>(i + 1);
     edges[2 * i] = Edge{t[i].row_a, t[i].row_b, tag};
-    edges[2 * i + 1] =
-        Edge{t[i].col_a, t[i].col_b, static_cast<std::int16_t>(-tag)};
+    edges[2 * i + 1] = Edge{t[i].col_a, t[i].col_b, static_cast<std::int16_t>(-tag)};
   }
   return static_cast<int>(edges.size());
 }
@@ -60,8 +57,7 @@ void restore_ends(EdgeList& edges, const SavedEnds& saved) {
   for (std::size_t i = 0; i < saved.size(); ++i) edges[i].end_a = saved[i];
 }
 
-void restore_ends(EdgeList& edges, const SavedEnds& saved,
-                  std::span<const int> which) {
+void restore_ends(EdgeList& edges, const SavedEnds& saved, std::span<const int> which) {
   for (int i : which) {
     const auto j = static_cast<std::size_t>(i);
     edges[j].end_a = saved[j];
@@ -78,8 +74,7 @@ void restore_ends(EdgeList& edges, const SavedEnds& saved,
 // before the next edge, that is before edge 0 of a new level and after an
 // edge i taken when i+1 < T, the test is made at the same points; once it
 // fires no further edge is marked at any level, so the search ends there.
-int bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v,
-         std::span<const NodeChar> stops) {
+int bond(int T, EdgeList& edges, SearchSpace& space, NodeChar v, std::span<const NodeChar> stops) {
   int count = 0;
   const NodeChar start = stops[0];
   const bool count_all = stops.size() <= 2;
@@ -134,8 +129,7 @@ int bond(int T, EdgeList& edges, NodeChar v, std::span<const NodeChar> stops) {
 
 bool indep1(int T, const EdgeList& edges) {
   for (int i = 0; i < T; ++i)
-    if (!is_marked(edges[i]) && edges[i].tag != 0 && !has_partner(T, edges, i, false))
-      return false;
+    if (!is_marked(edges[i]) && edges[i].tag != 0 && !has_partner(T, edges, i, false)) return false;
   return true;
 }
 
@@ -143,8 +137,7 @@ std::optional<int> indep(int T, EdgeList& edges, const SavedEnds& saved,
                          std::span<const NodeChar> separators, int count) {
   for (int i = 0; i < T; ++i) {
     Edge& e = edges[i];
-    if (is_marked(e) || e.tag == 0 || has_partner(T, edges, i, false))
-      continue;
+    if (is_marked(e) || e.tag == 0 || has_partner(T, edges, i, false)) continue;
     if (direct_separator_edge(e, saved[i], separators)) {
       e.end_a = kVisited;
       ++count;
@@ -152,8 +145,7 @@ std::optional<int> indep(int T, EdgeList& edges, const SavedEnds& saved,
   }
   for (int i = 0; i < T; ++i) {
     Edge& e = edges[i];
-    if (!is_marked(e) || e.tag == 0 || has_partner(T, edges, i, true))
-      continue;
+    if (!is_marked(e) || e.tag == 0 || has_partner(T, edges, i, true)) continue;
     if (!direct_separator_edge(e, saved[i], separators)) return std::nullopt;
     e.end_a = saved[i];
     --count;

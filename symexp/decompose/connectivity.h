@@ -34,8 +34,7 @@ SavedEnds save_ends(const EdgeList& edges);
 void restore_ends(EdgeList& edges, const SavedEnds& saved);
 
 // Writes the saved ends of the listed edges back.
-void restore_ends(EdgeList& edges, const SavedEnds& saved,
-                  std::span<const int> which);
+void restore_ends(EdgeList& edges, const SavedEnds& saved, std::span<const int> which);
 
 // What the marking searches over one work edge list share: the edges at
 // every node, taken from the ends before any marking, and the stack of a

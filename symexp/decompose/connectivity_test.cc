@@ -21,8 +21,7 @@ using testing::el;
 EdgeList edge_list(const std::vector<std::string>& words) {
   EdgeList edges;
   for (const std::string& w : words)
-    edges.push_back(Edge{static_cast<NodeChar>(w[0]),
-                         static_cast<NodeChar>(w[1]),
+    edges.push_back(Edge{static_cast<NodeChar>(w[0]), static_cast<NodeChar>(w[1]),
                          static_cast<std::int16_t>(std::stoi(w.substr(3)))});
   return edges;
 }
@@ -45,8 +44,7 @@ TEST(Transfor, WritesRowAndColumnEdgesTaggedByElement) {
   EdgeList edges(7);
   ASSERT_EQ(transfor(t, edges), 4);
   ASSERT_EQ(edges.size(), 4u);
-  const Edge want[] = {{'1', '0', 1}, {'2', '0', -1}, {'3', '4', 2},
-                       {'0', '5', -2}};
+  const Edge want[] = {{'1', '0', 1}, {'2', '0', -1}, {'3', '4', 2}, {'0', '5', -2}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(edges[i].end_a, want[i].end_a) << i;
     EXPECT_EQ(edges[i].end_b, want[i].end_b) << i;
@@ -151,9 +149,17 @@ struct BondCase {
 
 TEST(Bond, EarlyStopsAndDirectStopEdges) {
   const BondCase cases[] = {
-      {"direct stop edges before the branch only", {"12:1", "11:2", "13:3", "30:4", "12:5", "02:6"}, "125", "111101", 5},
+      {"direct stop edges before the branch only",
+       {"12:1", "11:2", "13:3", "30:4", "12:5", "02:6"},
+       "125",
+       "111101",
+       5},
       {"only edges to stops: exactly those", {"12:1", "11:2", "34:3", "21:4"}, "12", "1101", 3},
-      {"two stops: past T-2 the next edge ends with T", {"13:1", "34:2", "45:3", "52:4"}, "12", "1110", 4},
+      {"two stops: past T-2 the next edge ends with T",
+       {"13:1", "34:2", "45:3", "52:4"},
+       "12",
+       "1110",
+       4},
       {"two stops: no edge examined after, count kept", {"13:1", "24:2", "32:3"}, "12", "101", 2},
       {"three stops count element edges only", {"13:1", "34:0", "42:2", "30:0"}, "125", "1111", 2},
   };
@@ -187,8 +193,7 @@ TEST(Indep1, AcceptsOnlyWholeElements) {
   const struct {
     std::string marks;
     int whole;
-  } cases[] = {{"00000", 1}, {"11110", 1}, {"11000", 1}, {"10000", 0},
-               {"01110", 0}, {"11001", 1}};
+  } cases[] = {{"00000", 1}, {"11110", 1}, {"11000", 1}, {"10000", 0}, {"01110", 0}, {"11001", 1}};
   for (const auto& c : cases) {
     EdgeList work = edges;
     set_marks(work, c.marks);
@@ -209,17 +214,22 @@ TEST(Indep, MovesStrayDirectSeparatorEdgesOrRejects) {
   // Separators 1, 2 and 5; a chain edge (3,4) follows the element edges.
   const IndepCase cases[] = {
       {"unmarked column edge joins separators: element joins reached part",
-       {"3112"}, "10", 1, "11", +1},
+       {"3112"},
+       "10",
+       1,
+       "11",
+       +1},
       {"marked row edge joins separators: element joins remaining part",
-       {"1231"}, "10", 1, "00", -1},
-      {"both edges direct: the unmarked one is marked", {"1221"}, "10", 1,
-       "11", +1},
+       {"1231"},
+       "10",
+       1,
+       "00",
+       -1},
+      {"both edges direct: the unmarked one is marked", {"1221"}, "10", 1, "11", +1},
       {"split, neither edge direct", {"3142"}, "10", 0, "", 0},
       {"a loop at a separator is not direct", {"1134"}, "10", 0, "", 0},
-      {"whole elements stay as they are", {"3112", "1234"}, "1100", 1,
-       "1100", 0},
-      {"moves in both passes", {"3112", "1532", "3434"}, "101000", 1,
-       "110000", 0},
+      {"whole elements stay as they are", {"3112", "1234"}, "1100", 1, "1100", 0},
+      {"moves in both passes", {"3112", "1532", "3434"}, "101000", 1, "110000", 0},
   };
   for (const IndepCase& c : cases) {
     Table t;
@@ -232,8 +242,7 @@ TEST(Indep, MovesStrayDirectSeparatorEdgesOrRejects) {
     const int T = static_cast<int>(edges.size());
     for (std::string seps : {"125", "512", "21"}) {
       bool uses_5 = false;
-      for (const std::string& e : c.elements)
-        uses_5 = uses_5 || e.find('5') != std::string::npos;
+      for (const std::string& e : c.elements) uses_5 = uses_5 || e.find('5') != std::string::npos;
       if (seps.size() == 2 && uses_5) continue;
       EdgeList work = edges;
       std::vector<NodeChar> s(seps.begin(), seps.end());

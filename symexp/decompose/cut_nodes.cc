@@ -9,8 +9,7 @@ namespace sym {
 // when some child's subtree reaches no node discovered before it; the root
 // is one when it has two children or more. Parallel edges to the parent
 // count as edges back to it, which changes no cut node.
-CutNodes cut_nodes(const EdgeList& edges, const EdgeIncidence& incidence,
-                   const NodeList& list) {
+CutNodes cut_nodes(const EdgeList& edges, const EdgeIncidence& incidence, const NodeList& list) {
   CutNodes out;
   if (list.empty()) {
     out.connected = true;
@@ -55,8 +54,7 @@ CutNodes cut_nodes(const EdgeList& edges, const EdgeIncidence& incidence,
     stack[depth++] = {y, i, incidence.begin(y)};
   }
   if (root_children >= 2) out.cut.set(root);
-  out.connected = std::all_of(list.begin(), list.end(),
-                              [&](NodeChar x) { return disc[x] != 0; });
+  out.connected = std::all_of(list.begin(), list.end(), [&](NodeChar x) { return disc[x] != 0; });
   return out;
 }
 

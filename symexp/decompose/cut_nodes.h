@@ -19,7 +19,6 @@ struct CutNodes {
 // The cut nodes of the first E edges of a list without marks, listed in
 // `incidence`, whose nodes are `list`; loops play no part. One depth-first
 // pass over the edges, on an explicit stack.
-CutNodes cut_nodes(const EdgeList& edges, const EdgeIncidence& incidence,
-                   const NodeList& list);
+CutNodes cut_nodes(const EdgeList& edges, const EdgeIncidence& incidence, const NodeList& list);
 
 }  // namespace sym

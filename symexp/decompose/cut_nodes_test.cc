@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "symexp/testing/tables.h"
 #include "symexp/decompose/connectivity.h"
 #include "symexp/decompose/separation.h"
 #include "symexp/graph/element_table.h"
+#include "symexp/testing/tables.h"
 
 namespace sym {
 namespace {

@@ -24,13 +24,13 @@ class Pieces {
   // them), as listed in `incidence`, with the nodes `nodes`; `removed` are
   // the nodes P. Edges at P play no part in the pieces, but an element edge
   // from a piece to P counts for the piece.
-  void build(const EdgeList& edges, int E, const EdgeIncidence& incidence,
-             const NodeList& nodes, std::span<const NodeChar> removed);
+  void build(const EdgeList& edges, int E, const EdgeIncidence& incidence, const NodeList& nodes,
+             std::span<const NodeChar> removed);
 
   // The same for a graph whose element edges at every node were counted
   // by an earlier build over the same list: for many sets P in turn.
-  void rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidence,
-               const NodeList& nodes, std::span<const NodeChar> removed);
+  void rebuild(const EdgeList& edges, int E, const EdgeIncidence& incidence, const NodeList& nodes,
+               std::span<const NodeChar> removed);
 
   // The element edges with an end in the piece of the graph without P and w
   // that holds u (u is neither w nor in P).
@@ -48,7 +48,7 @@ class Pieces {
     if (piece == w)  // the rest of w's tree
       return root_[u] == root_[w] && (!in_subtree(w, u) || separated_child(w, u) == w);
     if (root_[piece] != root_[w]) return root_[u] == piece;  // a tree of its own
-    return in_subtree(piece, u);  // a subtree below w
+    return in_subtree(piece, u);                             // a subtree below w
   }
 
   // Calls visit(x) for every node x of that piece.
@@ -77,8 +77,8 @@ class Pieces {
   struct Sums;
   // The phases of a rebuild.
   void clear(const NodeList& nodes, std::span<const NodeChar> removed, Sums& sums);
-  void search_forest(const EdgeList& edges, const EdgeIncidence& incidence,
-                     const NodeList& nodes, Sums& sums);
+  void search_forest(const EdgeList& edges, const EdgeIncidence& incidence, const NodeList& nodes,
+                     Sums& sums);
   void count_inner_edges(const EdgeList& edges, int E, Sums& sums);
   void sum_subtrees(Sums& sums);
   void count_rests(const Sums& sums);
@@ -98,17 +98,17 @@ class Pieces {
 
   // Set by build for the nodes of the list outside P, the only ones read.
   std::array<bool, 256> removed_;
-  std::array<int, 256> disc_;   // order of discovery from 1
+  std::array<int, 256> disc_;  // order of discovery from 1
   std::array<NodeChar, 257> by_disc_;
   std::array<int, 256> low_;
-  std::array<int, 256> size_;   // nodes in the subtree
+  std::array<int, 256> size_;  // nodes in the subtree
   std::array<NodeChar, 256> parent_;
   std::array<NodeChar, 256> root_;
-  std::array<int, 256> deg_;    // element edges at the node, loops once
-  std::array<int, 256> up_;     // element edges between two nodes, by upper end
+  std::array<int, 256> deg_;  // element edges at the node, loops once
+  std::array<int, 256> up_;   // element edges between two nodes, by upper end
   std::array<int, 256> sub_deg_;
   std::array<int, 256> sub_up_;
-  std::array<int, 256> rest_;   // the rest piece of w's own piece tree
+  std::array<int, 256> rest_;  // the rest piece of w's own piece tree
 };
 
 }  // namespace sym

@@ -66,9 +66,9 @@ struct WorkList {
 // without searching: the element edges at s that lead to separators (loops
 // included) before s's first edge to another node, and the element edges
 // with an end in the piece that edge leads into.
-int predicted_reach(NodeChar s, const NodeSet& stop, NodeChar w,
-                    const Pieces& pieces, const EdgeList& edges,
-                    const EdgeIncidence& incidence, bool count_chain = false) {
+int predicted_reach(NodeChar s, const NodeSet& stop, NodeChar w, const Pieces& pieces,
+                    const EdgeList& edges, const EdgeIncidence& incidence,
+                    bool count_chain = false) {
   int count = 0;
   for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
@@ -88,9 +88,9 @@ int predicted_reach(NodeChar s, const NodeSet& stop, NodeChar w,
 // out of it; only elements with such an edge can be moved, and every other
 // split element fails the test. So the count follows from the elements of
 // the direct separator edges alone.
-int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece,
-                   const NodeSet& stop, std::span<const int> direct,
-                   NodeChar w, const Pieces& pieces, const EdgeList& edges) {
+int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece, const NodeSet& stop,
+                   std::span<const int> direct, NodeChar w, const Pieces& pieces,
+                   const EdgeList& edges) {
   const bool has_branch = branch < static_cast<int>(edges.size());
   int adjusted = reached;
   for (int i : direct) {
@@ -122,9 +122,8 @@ struct Branch {
   int index;
   NodeChar piece;
 };
-Branch branch_of(NodeChar s, const NodeSet& stop, NodeChar w,
-                 const Pieces& pieces, const EdgeList& edges,
-                 const EdgeIncidence& incidence, int T) {
+Branch branch_of(NodeChar s, const NodeSet& stop, NodeChar w, const Pieces& pieces,
+                 const EdgeList& edges, const EdgeIncidence& incidence, int T) {
   for (const int* i = incidence.begin(s); i != incidence.end(s); ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
     const NodeChar o = e.end_a == s ? e.end_b : e.end_a;
@@ -138,10 +137,8 @@ Branch branch_of(NodeChar s, const NodeSet& stop, NodeChar w,
 // (loops included) before s's first edge to another node, and every edge
 // at a node of the piece that edge leads into. Returns the element edges
 // marked; `marked` lists the marked edges.
-int mark_from(NodeChar s, const NodeSet& stop, NodeChar w,
-              const Pieces& pieces, EdgeList& edges,
-              const EdgeIncidence& incidence, std::vector<int>& marked,
-              bool count_chain = false) {
+int mark_from(NodeChar s, const NodeSet& stop, NodeChar w, const Pieces& pieces, EdgeList& edges,
+              const EdgeIncidence& incidence, std::vector<int>& marked, bool count_chain = false) {
   marked.clear();
   int count = 0;
   auto mark = [&](int i) {
@@ -167,9 +164,8 @@ int mark_from(NodeChar s, const NodeSet& stop, NodeChar w,
 
 // Appends the element edges whose two ends are two different nodes of the
 // set, each once, found at the nodes `at` (all of them in the set).
-void direct_edges(std::span<const NodeChar> at, const NodeSet& set, int E,
-                  const EdgeList& edges, const EdgeIncidence& incidence,
-                  std::vector<int>& out) {
+void direct_edges(std::span<const NodeChar> at, const NodeSet& set, int E, const EdgeList& edges,
+                  const EdgeIncidence& incidence, std::vector<int>& out) {
   for (NodeChar x : at)
     for (const int* i = incidence.begin(x); i != incidence.end(x) && *i < E; ++i) {
       const Edge& e = edges[static_cast<std::size_t>(*i)];
@@ -212,7 +208,11 @@ class Contest {
  public:
   Contest(const WorkList& work, const Pieces& pieces, const NodeSet& stop, float tolerance,
           bool two)
-      : work_(work), pieces_(pieces), stop_(stop), tolerance_(tolerance), two_(two),
+      : work_(work),
+        pieces_(pieces),
+        stop_(stop),
+        tolerance_(tolerance),
+        two_(two),
         counted_(two ? work.T : work.E) {}
 
   // A candidate whose search from `from` (w its last separator, the others
@@ -227,12 +227,12 @@ class Contest {
     if (!may_win(predicted, d, counted_, tolerance_, best_, two_)) return;
     if (d > 0) {
       const Branch b = branch_of(from, stop_, w, pieces_, work_.edges, incidence(), work_.T);
-      const int adjusted = adjusted_reach(predicted, from, b.index, b.piece, stop_, direct, w,
-                                          pieces_, work_.edges);
+      const int adjusted =
+          adjusted_reach(predicted, from, b.index, b.piece, stop_, direct, w, pieces_, work_.edges);
       if (!may_win(adjusted, 0, counted_, tolerance_, best_, two_)) return;
     }
-    judge(seps, mark_from(from, stop_, w, pieces_, work_.edges, incidence(),
-                          work_.space.marked, two_));
+    judge(seps,
+          mark_from(from, stop_, w, pieces_, work_.edges, incidence(), work_.space.marked, two_));
   }
 
   // A two-node candidate whose search may end early: it runs the search.
@@ -373,8 +373,8 @@ Start closest_start(std::span<const NodeChar> seps, NodeChar w, const Prefix& pr
   Start best{seps[0], 0};
   int smallest = 0;
   for (std::size_t j = 0; j < seps.size(); ++j) {
-    const int r = predicted_reach(seps[j], prefix.stop, w, prefix.pieces, work.edges,
-                                  work.space.incidence);
+    const int r =
+        predicted_reach(seps[j], prefix.stop, w, prefix.pieces, work.edges, work.space.incidence);
     const int d = std::abs(work.E - 2 * r);
     if (j == 0 || d < smallest) {
       smallest = d;
@@ -386,8 +386,7 @@ Start closest_start(std::span<const NodeChar> seps, NodeChar w, const Prefix& pr
 
 // Whether a loop at v comes after v's first edge to another node: the
 // search from v returns after that edge's branch and leaves the loop out.
-bool loop_after_branch(const EdgeList& edges, const EdgeIncidence& incidence,
-                       NodeChar v) {
+bool loop_after_branch(const EdgeList& edges, const EdgeIncidence& incidence, NodeChar v) {
   bool branch = false;
   for (const int* i = incidence.begin(v); i != incidence.end(v); ++i) {
     const Edge& e = edges[static_cast<std::size_t>(*i)];
@@ -414,9 +413,7 @@ int one_node_search(const NodeList& list, EdgeList& edges, int E, SearchSpace& s
   const CutNodes cuts = cut_nodes(edges, space.incidence, list);
   for (int n = 0; n < list.size(); ++n) {
     const NodeChar v = list[n];
-    if (cuts.connected && !cuts.cut[v] &&
-        !loop_after_branch(edges, space.incidence, v))
-      continue;
+    if (cuts.connected && !cuts.cut[v] && !loop_after_branch(edges, space.incidence, v)) continue;
     const NodeChar stops[] = {v};
     if (bond(E, edges, space, v, stops) != E && indep1_marked(edges, space.marked)) return n;
     restore_ends(edges, saved, space.marked);
@@ -449,8 +446,7 @@ SeparationChoice separation_at(const Table& t, int k, float tolerance, const Sho
   return contest.choice();
 }
 
-SeparationChoice one_node_separation(const Table& t, const Shortcuts& use,
-                                     SearchScratch& scratch) {
+SeparationChoice one_node_separation(const Table& t, const Shortcuts& use, SearchScratch& scratch) {
   SeparationChoice choice;
   const NodeList list = nodes(t);
   const int E = transfor(t, choice.edges);

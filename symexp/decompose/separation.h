@@ -18,8 +18,8 @@ namespace sym {
 // parts, so one serves a whole expansion.
 struct SearchScratch {
   SearchSpace space;
-  EdgeList edges;    // the work edge list of the searches at two to five nodes
-  SavedEnds saved;   // its ends before any marking
+  EdgeList edges;   // the work edge list of the searches at two to five nodes
+  SavedEnds saved;  // its ends before any marking
   std::vector<int> direct, prefix_direct;  // direct separator edges
 };
 
@@ -37,8 +37,7 @@ struct SeparationChoice {
 // The search of `bisec1`: the first node of the node list whose marking
 // search leaves some edge unreached and splits no element. With
 // use.cut_nodes on only the nodes that can separate are searched.
-SeparationChoice one_node_separation(const Table& t, const Shortcuts& use,
-                                     SearchScratch& scratch);
+SeparationChoice one_node_separation(const Table& t, const Shortcuts& use, SearchScratch& scratch);
 
 // The search of `bisec2` to `bisec5` (k separators): the node of greatest
 // degree as one separator, every choice of the others tried, and the

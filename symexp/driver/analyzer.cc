@@ -30,7 +30,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 struct OpenFiles {
   std::string matrix_name;  // as typed or given, or "mat"
   std::string result_name;
-  std::string matrix_raw;   // the matrix file's bytes
+  std::string matrix_raw;  // the matrix file's bytes
   platform::StagedFile out;
 };
 
@@ -53,8 +53,7 @@ class StdoutSink final : public ConsoleSink {
 
 SplitSettings read_settings() {
   std::string raw;
-  if (!read_file("setup.sym", raw))
-    throw platform::Fatal("\n    Cannot open setup.sym file!", 1);
+  if (!read_file("setup.sym", raw)) throw platform::Fatal("\n    Cannot open setup.sym file!", 1);
   return settings::parse(raw);
 }
 
@@ -143,13 +142,14 @@ SharedCounts counts_of(const std::optional<Sharing>& sharing) {
   return c;
 }
 
-void report(platform::TimeOfDay start, std::int64_t length, const std::optional<SharedCounts>& shared) {
+void report(platform::TimeOfDay start, std::int64_t length,
+            const std::optional<SharedCounts>& shared) {
   if (shared)
     std::printf("\nStatements written: %zu; sharing hits: %zu", shared->statements, shared->hits);
   std::printf("\nLength of expression: %ld characters", static_cast<long>(length));
   platform::TimeOfDay t = platform::elapsed(start, platform::time_of_day());
-  std::printf("\nExecution time = %02d hour %02d min. %02d.%02d sec.                    \n",
-              t.hour, t.minute, t.second, t.hundredth);
+  std::printf("\nExecution time = %02d hour %02d min. %02d.%02d sec.                    \n", t.hour,
+              t.minute, t.second, t.hundredth);
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ TEST_F(AnalyzerDialogueTest, RetryQuestion) {
   };
   auto count = [](const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-      ++n;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
   };
   for (const Case& c : cases) {
@@ -118,8 +117,8 @@ TEST_F(AnalyzerDialogueTest, UnknownLineKindFailsAndKeepsTheEarlierResult) {
 }
 
 TEST_F(AnalyzerDialogueTest, WorkedExampleConsole) {
-  e2e::write_file(file("ex.mat"), kMatrix.substr(0, kMatrix.size() - 3) +
-                                      "b1 1 5\nb2 2 6\n.x1 1\n.e\n");
+  e2e::write_file(file("ex.mat"),
+                  kMatrix.substr(0, kMatrix.size() - 3) + "b1 1 5\nb2 2 6\n.x1 1\n.e\n");
   e2e::RunResult r = run("ex.mat\n");
   EXPECT_EQ(r.status, 0);
   std::string want = kPrompt + "ex.mat\ndet\nx1\nLength of expression: 29 characters\n";
@@ -151,8 +150,7 @@ TEST(AnalyzeTextTest, GridWithCarriedIdealEntryFinishes) {
       "Grid\naG1 1 1 4\naP12 1 2 -1\naQ21 2 1 -1\naP13 1 3 -1\naQ31 3 1 -1\n"
       "aG2 2 2 4\naP24 2 4 -1\naQ42 4 2 -1\naG3 3 3 4\naP34 3 4 -1\naQ43 4 3 -1\n"
       "aG4 4 4 4\nb1 1 1\n.x1 1\nn23 2*3\n";
-  std::string out =
-      sym::analyze_text("5\n4 0.3\n4\n4 0.3\n3\n3 0.3\n2\n3 0.3\n", mat);
+  std::string out = sym::analyze_text("5\n4 0.3\n4\n4 0.3\n3\n3 0.3\n2\n3 0.3\n", mat);
   EXPECT_NE(out.find("x1= \r\n(\r\n"), std::string::npos);
 }
 

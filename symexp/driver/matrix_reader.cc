@@ -156,8 +156,7 @@ class Reader {
     set_number(carried_.first, tok.next());
     set_value(tok.next());
     NodeChar row = node_char(carried_.first);
-    if (m_.rhs.size() >= kMaxListEntries)
-      fail("Too many right-hand-side entries (more than 200)");
+    if (m_.rhs.size() >= kMaxListEntries) fail("Too many right-hand-side entries (more than 200)");
     value_line('b', name);
     m_.rhs.push_back({row, "b" + name});
   }
@@ -167,8 +166,7 @@ class Reader {
     std::string name = checked_name(tok.name(2, true));
     set_number(carried_.first, tok.next());
     NodeChar column = node_char(carried_.first);
-    if (m_.unknowns.size() >= kMaxListEntries)
-      fail("Too many unknowns (more than 200)");
+    if (m_.unknowns.size() >= kMaxListEntries) fail("Too many unknowns (more than 200)");
     m_.unknowns.push_back({column, "x" + name});
   }
 
@@ -194,8 +192,7 @@ class Reader {
 
   // Row and column 0 name the datum node, which no matrix row or column is.
   NodeChar node_char(long n) {
-    if (n < 1 || n > kMaxNode)
-      fail("Row or column " + std::to_string(n) + " is outside 1 to 190");
+    if (n < 1 || n > kMaxNode) fail("Row or column " + std::to_string(n) + " is outside 1 to 190");
     return static_cast<NodeChar>('0' + n);
   }
 
@@ -276,8 +273,7 @@ std::string value_text(long double v) {
   return text;
 }
 
-MatrixDescription read_matrix(std::string_view raw, const std::string& file_name,
-                              std::FILE* out) {
+MatrixDescription read_matrix(std::string_view raw, const std::string& file_name, std::FILE* out) {
   std::string text = text_mode(raw);
   LineReader lines(text);
   Reader reader(file_name, out);

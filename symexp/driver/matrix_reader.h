@@ -41,8 +41,7 @@ constexpr std::size_t kMaxNameToken = 9;
 // platform::Fatal (status 1) on a line it cannot accept, with a message that
 // names the file and the line (counted from the title as line 1) and ends
 // in a line end.
-MatrixDescription read_matrix(std::string_view raw, const std::string& file_name,
-                              std::FILE* out);
+MatrixDescription read_matrix(std::string_view raw, const std::string& file_name, std::FILE* out);
 
 // True for a value token in decimal syntax, whole: an optional sign, digits
 // with an optional point (at least one digit), an optional exponent.

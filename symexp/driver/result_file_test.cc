@@ -50,8 +50,8 @@ TEST(ResultFileTest, LengthCountsExpressionTextOnly) {
   StringSink console;
   OutputStream out(f, console);
   MatrixDescription m = read_matrix(
-      "Example\na11 1 1 2\na12 1 2 1\na21 2 1 1\na22 2 2 3\nb1 1 5\nb2 2 6\n.x1 1\n.e\n",
-      "t.mat", f);
+      "Example\na11 1 1 2\na12 1 2 1\na21 2 1 1\na22 2 2 3\nb1 1 5\nb2 2 6\n.x1 1\n.e\n", "t.mat",
+      f);
   Expansion x(out, SplitSettings{});
   write_sections(m, x);
   EXPECT_EQ(out.length(), 29);
@@ -72,8 +72,7 @@ TEST(ResultFileTest, SmallCases) {
       {"one by one", "t\na7 3 3 1\n.d\n", "\r\ndet= \r\n a7;"},
       {"ideal entry takes the factor 1", "t\na11 1 1 1\nn12 1 2\na21 2 1 1\na22 2 2 1\n.d\n",
        "\r\ndet= \r\n -a21;"},
-      {"numerator whose table loses a node",
-       "t\na11 1 2 1\na22 2 2 1\na33 1 1 1\n.x2 2\n",
+      {"numerator whose table loses a node", "t\na11 1 2 1\na22 2 2 1\na33 1 1 1\n.x2 2\n",
        "\r\ndet= \r\n a22*a33;\r\nx2= \r\n(\r\n\r\n)/det\r\n;"},
       {"determinant first even without its request", "t\na1 1 1 1\nb1 1 1\n.x1 1\n",
        "\r\ndet= \r\n a1;\r\nx1= \r\n(\r\nb1\r\n)/det\r\n;"},
@@ -81,8 +80,7 @@ TEST(ResultFileTest, SmallCases) {
   for (const Case& c : cases) {
     std::string got = result_file(c.mat);
     std::size_t values_end = got.find("\r\n\r\ndet= ");
-    std::string sections =
-        values_end == std::string::npos ? "" : got.substr(values_end + 2);
+    std::string sections = values_end == std::string::npos ? "" : got.substr(values_end + 2);
     if (values_end == std::string::npos) {
       ASSERT_GE(got.size(), kBlankLine.size()) << c.what;
       EXPECT_EQ(got.substr(got.size() - kBlankLine.size()), kBlankLine) << c.what;

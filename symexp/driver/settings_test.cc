@@ -39,7 +39,9 @@ TEST(SettingsTest, UnreadablePairsStayZero) {
   EXPECT_EQ(s.range3, 0.5f);
   s = settings::parse("");
   EXPECT_EQ(s.flag_fsn, 0);
-  s = settings::parse("a\n1 2\x1a" "b\n3 4\n");
+  s = settings::parse(
+      "a\n1 2\x1a"
+      "b\n3 4\n");
   EXPECT_EQ(s.flag_fi5, 1);
   EXPECT_EQ(s.flag_fi4, 0);
 }

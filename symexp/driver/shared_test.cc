@@ -5,7 +5,6 @@
 // tree mode's pivot and exact keys the statements, put back in place, give
 // tree mode's text; and budgets far too small change no value.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -17,13 +17,10 @@ namespace sym {
 
 namespace {
 
-bool in_side(const Edge& e, int side) {
-  return (side == kReached) == is_marked(e);
-}
+bool in_side(const Edge& e, int side) { return (side == kReached) == is_marked(e); }
 
 // A forced element named one ("1") with the given row and column edges.
-Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a, NodeChar col_b,
-                 const Name& one) {
+Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a, NodeChar col_b, const Name& one) {
   return Element{row_a, row_b, col_a, col_b, -1, one};
 }
 
@@ -82,8 +79,7 @@ std::int16_t fortest(int T, const EdgeList& edges, int side) {
   return count;
 }
 
-std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
-                      int side) {
+std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub, int side) {
   std::int16_t count = 0;
   for (int i = 0; i < T; ++i) {
     if (edges[i].tag <= 0 || !in_side(edges[i], side)) continue;
@@ -114,22 +110,19 @@ void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t, Expan
     const OutputStream::Mark term = out.save();
     open_term(out, start);
     drop_unit_factor(out);
-    if (!expand_factor(T, edges, t, kReached, coupled_first ? joined : std::vector<Element>{},
-                       x)) {
+    if (!expand_factor(T, edges, t, kReached, coupled_first ? joined : std::vector<Element>{}, x)) {
       out.ster(term);
       continue;
     }
     out.append('*');
     drop_unit_factor(out);
-    if (!expand_factor(T, edges, t, kRemaining, coupled_first ? std::vector<Element>{} : joined,
-                       x))
+    if (!expand_factor(T, edges, t, kRemaining, coupled_first ? std::vector<Element>{} : joined, x))
       out.ster(term);
   }
   t.clear();
 }
 
-std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators,
-                                         const Name& one) {
+std::vector<CouplingTerm> coupling_terms(std::span<const NodeChar> separators, const Name& one) {
   const unsigned all = (1u << (separators.size() - 1)) - 1;
   std::vector<CouplingTerm> terms;
   for (unsigned i = 0; i <= all; ++i) {
@@ -199,14 +192,8 @@ bool bisec_k(Table& t, float tolerance, int k, const char* progress, Expansion& 
 
 }  // namespace
 
-bool bisec3(Table& t, float tolerance, Expansion& x) {
-  return bisec_k(t, tolerance, 3, " ' ", x);
-}
-bool bisec4(Table& t, float tolerance, Expansion& x) {
-  return bisec_k(t, tolerance, 4, " : ", x);
-}
-bool bisec5(Table& t, float tolerance, Expansion& x) {
-  return bisec_k(t, tolerance, 5, " ^ ", x);
-}
+bool bisec3(Table& t, float tolerance, Expansion& x) { return bisec_k(t, tolerance, 3, " ' ", x); }
+bool bisec4(Table& t, float tolerance, Expansion& x) { return bisec_k(t, tolerance, 4, " : ", x); }
+bool bisec5(Table& t, float tolerance, Expansion& x) { return bisec_k(t, tolerance, 5, " ^ ", x); }
 
 }  // namespace sym

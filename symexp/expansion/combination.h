@@ -37,8 +37,7 @@ std::int16_t fortest(int T, const EdgeList& edges, int side);
 
 // Appends to sub a copy (own name) of every element of the table whose row
 // edge lies in the side, in table order; returns how many were copied.
-std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub,
-                      int side);
+std::int16_t fortrans(int T, const EdgeList& edges, const Table& t, Table& sub, int side);
 
 // One term of the combination at three to five separators: the coupling
 // elements that complete the remaining part (first factor) and the reached

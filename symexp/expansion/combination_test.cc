@@ -19,14 +19,14 @@ namespace {
 
 using testing::el;
 using testing::expression_value;
-using testing::table_value;
 using testing::random_split;
 using testing::SplitTable;
+using testing::table_value;
 using testing::Values;
 
 std::string ends(const Element& e) {
-  return {static_cast<char>(e.row_a), static_cast<char>(e.row_b),
-          static_cast<char>(e.col_a), static_cast<char>(e.col_b)};
+  return {static_cast<char>(e.row_a), static_cast<char>(e.row_b), static_cast<char>(e.col_a),
+          static_cast<char>(e.col_b)};
 }
 
 std::vector<std::string> ends(const std::vector<Element>& elements) {
@@ -49,12 +49,12 @@ TEST(CouplingTerms, ThreeSeparators) {
   const struct {
     L remaining, reached;
   } want[] = {
-      {{}, {"7575", "7676"}},      // (0, 0)
-      {{"7575"}, {"7676"}},        // (1, 1)
-      {{"7576"}, {"7657"}},        // (1, 2), odd: reversed
-      {{"7675"}, {"7567"}},        // (2, 1), odd: reversed
-      {{"7676"}, {"7575"}},        // (2, 2)
-      {{"7575", "7676"}, {}},      // (3, 3)
+      {{}, {"7575", "7676"}},  // (0, 0)
+      {{"7575"}, {"7676"}},    // (1, 1)
+      {{"7576"}, {"7657"}},    // (1, 2), odd: reversed
+      {{"7675"}, {"7567"}},    // (2, 1), odd: reversed
+      {{"7676"}, {"7575"}},    // (2, 2)
+      {{"7575", "7676"}, {}},  // (3, 3)
   };
   ASSERT_EQ(terms.size(), std::size(want));
   for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -65,12 +65,10 @@ TEST(CouplingTerms, ThreeSeparators) {
   EXPECT_EQ(coupling_terms(five, "1").size(), 70u);  // sum of C(4, r)^2
 }
 
-double part_value(const SplitTable& s, int side,
-                  const std::vector<Element>& couplings) {
+double part_value(const SplitTable& s, int side, const std::vector<Element>& couplings) {
   Table sub;
   fortrans(static_cast<int>(s.edges.size()), s.edges, s.t, sub, side);
-  EXPECT_EQ(static_cast<int>(sub.size()),
-            fortest(static_cast<int>(s.edges.size()), s.edges, side));
+  EXPECT_EQ(static_cast<int>(sub.size()), fortest(static_cast<int>(s.edges.size()), s.edges, side));
   sub.insert(sub.end(), couplings.begin(), couplings.end());
   if (sub.empty()) return 0;
   return table_value(sub, s.values);
@@ -95,11 +93,10 @@ TEST(Combination, PartsCombineToTheValueOfTheTable) {
                  part_value(s, kReached, {}) * part_value(s, kRemaining, c);
     } else {
       for (const CouplingTerm& term : coupling_terms(s.seps, "1"))
-        combined += part_value(s, kRemaining, term.remaining) *
-                    part_value(s, kReached, term.reached);
+        combined +=
+            part_value(s, kRemaining, term.remaining) * part_value(s, kReached, term.reached);
     }
-    EXPECT_NEAR(combined, whole, 1e-9 * (1 + std::fabs(whole)))
-        << "round " << round << " k " << k;
+    EXPECT_NEAR(combined, whole, 1e-9 * (1 + std::fabs(whole))) << "round " << round << " k " << k;
     nonzero[k] += whole != 0;
   }
   // Most tables have common spanning trees, whatever the separator count.
@@ -185,8 +182,7 @@ TEST_F(FormText, OneSeparatorZeroFactorsWriteNothing) {
 }
 
 TEST_F(FormText, OneSeparatorProductBracketsOnlyLargerParts) {
-  Table t{el("1010", 1, "a"), el("2030", 1, "b"), el("3020", 1, "c"),
-          el("2323", 1, "d")};
+  Table t{el("1010", 1, "a"), el("2030", 1, "b"), el("3020", 1, "c"), el("2323", 1, "d")};
   const EdgeList edges = marked(t, 1);
   form1(8, edges, t, x());
   EXPECT_EQ(out().tail().substr(0, 3), "a*(");
@@ -211,8 +207,7 @@ TEST_F(FormText, TwoSeparatorsZeroFirstTermLeavesNoPlus) {
   // Reached: a forced element on (1,2); with the coupling element beside it
   // no tree holds both, so the first term is zero and the second is
   // written alone.
-  Table t{el("1212", -1, "a"), el("1313", 1, "b"),
-          el("2323", 1, "c")};
+  Table t{el("1212", -1, "a"), el("1313", 1, "b"), el("2323", 1, "c")};
   const EdgeList edges = marked(t, 1);
   form2(6, edges, '1', '2', t, x());
   ASSERT_FALSE(out().tail().empty());
@@ -243,9 +238,8 @@ class Split : public Written {
 bool same_table(const Table& a, const Table& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].row_a != b[i].row_a || a[i].row_b != b[i].row_b ||
-        a[i].col_a != b[i].col_a || a[i].col_b != b[i].col_b ||
-        a[i].weight != b[i].weight || a[i].name != b[i].name)
+    if (a[i].row_a != b[i].row_a || a[i].row_b != b[i].row_b || a[i].col_a != b[i].col_a ||
+        a[i].col_b != b[i].col_b || a[i].weight != b[i].weight || a[i].name != b[i].name)
       return false;
   return true;
 }
@@ -337,12 +331,11 @@ TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
     std::string dump;
     for (const Element& e : before)
       dump += ends(e) + ":" + e.name + ":" + std::to_string(e.weight) + " ";
-    EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)))
-        << text() << "\n" << dump << " tolerance " << tolerance;
+    EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want))) << text() << "\n"
+                                                         << dump << " tolerance " << tolerance;
   }
   for (int k = 1; k <= 5; ++k) EXPECT_GT(found_by[k], 30) << k;
 }
-
 
 }  // namespace
 }  // namespace sym

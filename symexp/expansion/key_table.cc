@@ -24,7 +24,8 @@ bool empty(const TableKey& k) { return k.lo == 0 && k.hi == 0; }
 }  // namespace
 
 KeyTable::KeyTable(std::size_t budget_bytes) : budget_(budget_bytes) {
-  std::size_t n = std::min(kFirstSlots, std::bit_floor(std::max<std::size_t>(budget_ / sizeof(Slot), 1)));
+  std::size_t n =
+      std::min(kFirstSlots, std::bit_floor(std::max<std::size_t>(budget_ / sizeof(Slot), 1)));
   if (n * sizeof(Slot) > budget_) n = 0;
   slots_.resize(n);
   if (n > 0) {

@@ -21,8 +21,8 @@ OutputStream::OutputStream(std::FILE* file, ConsoleSink& progress, bool windowed
       width_(kResultWidth),
       line_bytes_(kResultWidth + 2) {}
 
-OutputStream::OutputStream(std::function<std::FILE*()> open, ConsoleSink& progress,
-                           Window window, int width)
+OutputStream::OutputStream(std::function<std::FILE*()> open, ConsoleSink& progress, Window window,
+                           int width)
     : out_(nullptr),
       open_(std::move(open)),
       progress_(progress),
@@ -80,7 +80,8 @@ void OutputStream::write_bytes(const char* p, std::size_t n) {
   if (win_.base < 0) {
     // A stream without its file yet writes from the file's start.
     win_.base = out_ ? std::ftell(out_) : 0;
-    const std::size_t room = window_.bytes + std::max(kSlack, static_cast<std::size_t>(line_bytes_));
+    const std::size_t room =
+        window_.bytes + std::max(kSlack, static_cast<std::size_t>(line_bytes_));
     if (win_.bytes.capacity() < room) win_.bytes.reserve(room);
   }
   const std::size_t over = std::min(n, win_.bytes.size() - win_.pos);

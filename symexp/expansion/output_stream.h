@@ -53,8 +53,7 @@ class OutputStream {
   // A stream whose lines hold `width` characters of text and go to the file
   // that `open` gives (open for reading and writing, at its start), asked
   // for when the first bytes leave the window.
-  OutputStream(std::function<std::FILE*()> open, ConsoleSink& progress, Window window,
-               int width);
+  OutputStream(std::function<std::FILE*()> open, ConsoleSink& progress, Window window, int width);
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 

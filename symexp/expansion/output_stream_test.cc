@@ -72,8 +72,7 @@ struct BreakCase {
   std::size_t want;  // characters on the written line
 };
 
-class BreakPositionTest : public OutputStreamTest,
-                          public testing::WithParamInterface<BreakCase> {};
+class BreakPositionTest : public OutputStreamTest, public testing::WithParamInterface<BreakCase> {};
 
 TEST_P(BreakPositionTest, WritesUpToTheBreak) {
   const BreakCase& c = GetParam();
@@ -86,18 +85,18 @@ TEST_P(BreakPositionTest, WritesUpToTheBreak) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BreakPositionTest,
-    testing::Values(
-        BreakCase{"rightmost paren before a later star",
-                  std::string(10, 'a') + "(" + std::string(29, 'b') + "(" +
-                      std::string(19, 'c') + "*" + std::string(20, 'd'),
-                  40},
-        BreakCase{"plus after star without parens",
-                  std::string(30, 'a') + "*" + std::string(19, 'b') + "+" + std::string(30, 'c'),
-                  50},
-        BreakCase{"parens at 0 and 70 are no break",
-                  "(" + std::string(29, 'a') + "*" + std::string(39, 'b') + "(", 30},
-        BreakCase{"minus when nothing else", std::string(20, 'a') + "-" + std::string(60, 'b'),
-                  20}));
+    testing::Values(BreakCase{"rightmost paren before a later star",
+                              std::string(10, 'a') + "(" + std::string(29, 'b') + "(" +
+                                  std::string(19, 'c') + "*" + std::string(20, 'd'),
+                              40},
+                    BreakCase{"plus after star without parens",
+                              std::string(30, 'a') + "*" + std::string(19, 'b') + "+" +
+                                  std::string(30, 'c'),
+                              50},
+                    BreakCase{"parens at 0 and 70 are no break",
+                              "(" + std::string(29, 'a') + "*" + std::string(39, 'b') + "(", 30},
+                    BreakCase{"minus when nothing else",
+                              std::string(20, 'a') + "-" + std::string(60, 'b'), 20}));
 
 TEST_F(OutputStreamTest, RollbackPullsAWrittenLineBack) {
   out().append(std::string(69, 'a') + "*ccc");
@@ -157,7 +156,6 @@ TEST_F(OutputStreamTest, ShortFirstExpressionGetsALeadingBlank) {
   EXPECT_EQ(file_text(), " a11*a22-a12*a21");
   EXPECT_EQ(out().length(), 15);
 }
-
 
 // The stream as it reads with every line written straight to the file and
 // pulled back from it: the file's bytes and position, the buffer and the
@@ -367,8 +365,12 @@ TEST(StatementStreamTest, TextAndAnchorsReadBackAsWritten) {
 TEST(StatementStreamTest, ShortTextsNeedNoFile) {
   bool opened = false;
   StringSink console;
-  OutputStream stream([&] { opened = true; return std::tmpfile(); }, console, {1 << 12, 1 << 11},
-                      1 << 10);
+  OutputStream stream(
+      [&] {
+        opened = true;
+        return std::tmpfile();
+      },
+      console, {1 << 12, 1 << 11}, 1 << 10);
   stream.append(std::string(900, 'a') + "+" + std::string(900, 'b'));
   stream.kontrol();
   std::string got;

@@ -57,8 +57,8 @@ std::FILE* Statements::temporary() {
 OutputStream& Statements::open(Context c) {
   if (depth_ == levels_.size()) {
     Level level;
-    level.stream = std::make_unique<OutputStream>([this] { return temporary(); }, quiet_,
-                                                  kWindow, kWidth);
+    level.stream =
+        std::make_unique<OutputStream>([this] { return temporary(); }, quiet_, kWindow, kWidth);
     levels_.push_back(std::move(level));
   }
   Level& level = levels_[depth_++];

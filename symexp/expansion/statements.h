@@ -104,7 +104,7 @@ class Statements {
   std::vector<Level> levels_;
   std::size_t depth_ = 0;
   std::vector<std::FILE*> files_;
-  std::string memory_;  // the first statement texts
+  std::string memory_;          // the first statement texts
   std::FILE* spill_ = nullptr;  // the rest
   std::uint64_t stored_ = 0;
   std::vector<Record> records_;

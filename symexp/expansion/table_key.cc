@@ -109,8 +109,8 @@ KeyedTable table_key(const Table& t, Context c, KeyForm form) {
   for (const Element& e : t) {
     std::uint64_t ends;
     if (exact) {
-      ends = std::uint64_t{e.row_a} | std::uint64_t{e.row_b} << 8 |
-             std::uint64_t{e.col_a} << 16 | std::uint64_t{e.col_b} << 24;
+      ends = std::uint64_t{e.row_a} | std::uint64_t{e.row_b} << 8 | std::uint64_t{e.col_a} << 16 |
+             std::uint64_t{e.col_b} << 24;
     } else {
       const std::uint64_t ra = row(e.row_a), rb = row(e.row_b);
       const std::uint64_t ca = col(e.col_a), cb = col(e.col_b);

@@ -43,8 +43,8 @@ Table renamed(const Table& t, const std::map<NodeChar, NodeChar>& rows,
 }
 
 // Random renamings of the table's nodes onto one set of nodes among 0 to 9.
-std::pair<std::map<NodeChar, NodeChar>, std::map<NodeChar, NodeChar>> shuffled(
-    const Table& t, std::mt19937& rng) {
+std::pair<std::map<NodeChar, NodeChar>, std::map<NodeChar, NodeChar>> shuffled(const Table& t,
+                                                                               std::mt19937& rng) {
   std::vector<NodeChar> names;
   for (int i = 0; i < 10; ++i) names.push_back(static_cast<NodeChar>('0' + i));
   std::shuffle(names.begin(), names.end(), rng);
@@ -163,7 +163,8 @@ Table matrix4(Values& v) {
 // forced, and the node reductions take it out with whatever they take
 // with it, each followed by the pass.
 void take(Table& t, const std::string& name, SimplifyScratch& scratch) {
-  const auto at = std::find_if(t.begin(), t.end(), [&](const Element& e) { return e.name.view() == name; });
+  const auto at =
+      std::find_if(t.begin(), t.end(), [&](const Element& e) { return e.name.view() == name; });
   ASSERT_NE(at, t.end());
   at->weight = -1;
   ASSERT_FALSE(simply(t, scratch).zero);

@@ -66,18 +66,13 @@ TEST(UniactTest, MergesAndDropsLoops) {
     const char* want;
   } cases[] = {
       // The datum keeps its name from either side.
-      {'0', '4', {el("4112", 1, "a"), el("1440", 1, "b"), el("2343", 1, "c")},
-       "0112/1/a 2303/1/c"},
-      {'4', '0', {el("4112", 1, "a"), el("1440", 1, "b"), el("2343", 1, "c")},
-       "0112/1/a 2303/1/c"},
+      {'0', '4', {el("4112", 1, "a"), el("1440", 1, "b"), el("2343", 1, "c")}, "0112/1/a 2303/1/c"},
+      {'4', '0', {el("4112", 1, "a"), el("1440", 1, "b"), el("2343", 1, "c")}, "0112/1/a 2303/1/c"},
       // 2 disappears: a row loop, a column loop, and a rename.
-      {'2', '3',
-       {el("2350", 1, "a"), el("1032", 1, "b"), el("2510", 1, "c")},
-       "3510/1/c"},
+      {'2', '3', {el("2350", 1, "a"), el("1032", 1, "b"), el("2510", 1, "c")}, "3510/1/c"},
       {'3', '2', {el("2510", 1, "c")}, "2510/1/c"},
       // Loops from before the call go in the same scan.
-      {'0', '0', {el("1120", 1, "a"), el("1022", 1, "b"), el("1020", 1, "c")},
-       "1020/1/c"},
+      {'0', '0', {el("1120", 1, "a"), el("1022", 1, "b"), el("1020", 1, "c")}, "1020/1/c"},
   };
   for (Case& c : cases) {
     uniact(NodeChar(c.x), NodeChar(c.y), c.table);

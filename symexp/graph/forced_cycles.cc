@@ -24,13 +24,28 @@ bool any_forced(const Table& t) {
   return false;
 }
 
-
 // The far ends of the path that pairs p and q form, when they share a node.
 bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
-  if (q.a == p.a) { x = q.b; y = p.b; return true; }
-  if (q.a == p.b) { x = q.b; y = p.a; return true; }
-  if (q.b == p.a) { x = q.a; y = p.b; return true; }
-  if (q.b == p.b) { x = q.a; y = p.a; return true; }
+  if (q.a == p.a) {
+    x = q.b;
+    y = p.b;
+    return true;
+  }
+  if (q.a == p.b) {
+    x = q.b;
+    y = p.a;
+    return true;
+  }
+  if (q.b == p.a) {
+    x = q.a;
+    y = p.b;
+    return true;
+  }
+  if (q.b == p.b) {
+    x = q.a;
+    y = p.a;
+    return true;
+  }
   return false;
 }
 
@@ -162,8 +177,7 @@ bool delete_few_closing(Table& t, int f) {
       cols[n++] = pair_of(e, Graph::kCol);
     }
   FewKeys closing_row, closing_col;
-  if (few_closing_keys(rows, f, closing_row) || few_closing_keys(cols, f, closing_col))
-    return true;
+  if (few_closing_keys(rows, f, closing_row) || few_closing_keys(cols, f, closing_col)) return true;
   delete_closing_pairs(t, closing_row, closing_col);
   return false;
 }

@@ -1,9 +1,9 @@
 #include "symexp/graph/forced_cycles.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "symexp/graph/element_table.h"
 #include "symexp/testing/reference_forms.h"
@@ -65,8 +65,7 @@ TEST(ForcedCycleTest, OneSweepAsTrianglThenRedu) {
     Table t;
     for (int n = static_cast<int>(large ? 17 + rng() % 30 : rng() % 12); n > 0; --n) {
       std::string edges;
-      for (int i = 0; i < 4; ++i)
-        edges += static_cast<char>('0' + rng() % (large ? 40 : 5));
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % (large ? 40 : 5));
       const bool forced = large ? rng() % 4 != 0 : rng() % 3 == 0;
       t.push_back(el(edges, forced ? -1 : 1, "a" + std::to_string(t.size())));
     }
@@ -98,24 +97,33 @@ TEST(ForcedCycleTest, TrianglAndRedu) {
       // Forced row pairs (1,2) and (2,3) close with (3,1) and (1,3).
       {triangl,
        {el("1210", -1, "a"), el("3123", 1, "c"), el("2320", -1, "b"), el("1301", 1, "d")},
-       "1210/-1/a 2320/-1/b", 0},
-      {triangl, {el("1210", -1, "a"), el("2320", -1, "b"), el("3130", -1, "c")},
-       "1210/-1/a 2320/-1/b 3130/-1/c", 1},
+       "1210/-1/a 2320/-1/b",
+       0},
+      {triangl,
+       {el("1210", -1, "a"), el("2320", -1, "b"), el("3130", -1, "c")},
+       "1210/-1/a 2320/-1/b 3130/-1/c",
+       1},
       // The same in the column graph.
-      {triangl, {el("1012", -1, "a"), el("2032", -1, "b"), el("3031", 1, "c"), el("3003")},
-       "1012/-1/a 2032/-1/b 3003/1/e", 0},
+      {triangl,
+       {el("1012", -1, "a"), el("2032", -1, "b"), el("3031", 1, "c"), el("3003")},
+       "1012/-1/a 2032/-1/b 3003/1/e",
+       0},
       // Deleting the only edge of node 4 leaves no common tree.
-      {triangl, {el("1210", -1, "a"), el("2320", -1, "b"), el("1340", 1, "c")},
-       "1210/-1/a 2320/-1/b", 1},
-      {triangl, {el("1210"), el("2320"), el("1340")},
-       "1210/1/e 2320/1/e 1340/1/e", 0},
+      {triangl,
+       {el("1210", -1, "a"), el("2320", -1, "b"), el("1340", 1, "c")},
+       "1210/-1/a 2320/-1/b",
+       1},
+      {triangl, {el("1210"), el("2320"), el("1340")}, "1210/1/e 2320/1/e 1340/1/e", 0},
       // Parallel to a forced element in either graph, either orientation.
-      {redu, {el("2020", 1, "a"), el("1020", -1, "b"), el("0110", 1, "c"), el("1221")},
-       "1020/-1/b 1221/1/e", 0},
-      {redu, {el("1020", -1, "a"), el("0130", -1, "b")},
-       "1020/-1/a 0130/-1/b", 1},
-      {redu, {el("1020", -1, "a"), el("3002", -1, "b"), el("3003", 1, "c")},
-       "1020/-1/a 3002/-1/b", 1},
+      {redu,
+       {el("2020", 1, "a"), el("1020", -1, "b"), el("0110", 1, "c"), el("1221")},
+       "1020/-1/b 1221/1/e",
+       0},
+      {redu, {el("1020", -1, "a"), el("0130", -1, "b")}, "1020/-1/a 0130/-1/b", 1},
+      {redu,
+       {el("1020", -1, "a"), el("3002", -1, "b"), el("3003", 1, "c")},
+       "1020/-1/a 3002/-1/b",
+       1},
       {redu, {el("1020", -1, "a"), el("1040", 1, "b")}, "1020/-1/a", 1},
       {redu, {}, "", 0},
   };

@@ -51,8 +51,7 @@ std::optional<Contraction> ideal(Table& t) {
   return k;
 }
 
-void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from,
-             NodeChar col_to, Table& t) {
+void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from, NodeChar col_to, Table& t) {
   for (Element& e : t) {
     if (e.row_a == row_from) e.row_a = row_to;
     if (e.row_b == row_from) e.row_b = row_to;

@@ -15,8 +15,7 @@ namespace sym {
 std::optional<Contraction> ideal(Table& t);
 
 // Contracts the taken element's edges in the rest of the table.
-void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from,
-             NodeChar col_to, Table& t);
+void tighten(NodeChar row_from, NodeChar row_to, NodeChar col_from, NodeChar col_to, Table& t);
 
 // Chooses the pivot: the index of its element, or nothing.
 std::optional<std::size_t> noideal(const Table& t);

@@ -13,8 +13,7 @@ using testing::el;
 using testing::show;
 
 std::string merges(const Contraction& k) {
-  return {char(k.row_from), char(k.row_to), char(k.col_from), char(k.col_to),
-          char('0' + k.negate)};
+  return {char(k.row_from), char(k.row_to), char(k.col_from), char(k.col_to), char('0' + k.negate)};
 }
 
 TEST(IdealTest, MergesAndSignByWhereTheEdgesMeet) {
@@ -24,10 +23,8 @@ TEST(IdealTest, MergesAndSignByWhereTheEdgesMeet) {
   } cases[] = {
       {"2030", "02030"},  // an ideal entry off the diagonal
       {"2020", "20200"},  // on the diagonal
-      {"1231", "12131"},
-      {"1223", "21231"},
-      {"1234", "12430"},
-      {"1212", "12120"},  // ra = ca comes before rb = cb
+      {"1231", "12131"}, {"1223", "21231"},
+      {"1234", "12430"}, {"1212", "12120"},  // ra = ca comes before rb = cb
   };
   for (const Case& c : cases) {
     Table t{el(c.edges, -3, "x")};

@@ -6,9 +6,9 @@
 // the name a text of its own first.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <ostream>
 #include <string>

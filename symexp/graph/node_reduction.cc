@@ -16,8 +16,16 @@ struct Hit {
   bool at_a;
   bool found() const { return index >= 0; }
   void record(std::size_t i, NodeChar a, NodeChar b, NodeChar x) {
-    if (a == x) { index = static_cast<std::int32_t>(i); at_a = true; ++count; }
-    if (b == x) { index = static_cast<std::int32_t>(i); at_a = false; ++count; }
+    if (a == x) {
+      index = static_cast<std::int32_t>(i);
+      at_a = true;
+      ++count;
+    }
+    if (b == x) {
+      index = static_cast<std::int32_t>(i);
+      at_a = false;
+      ++count;
+    }
   }
 };
 constexpr Hit kNoHit{-1, 0, false};

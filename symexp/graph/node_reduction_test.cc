@@ -50,8 +50,13 @@ TEST(MaxsouTest, Cases) {
       // Different ends: no sign change.
       {maxsou, {el("1520", 1, "r"), el("3054", 1, "c")}, "3020/-1/c", "r", -1, 0, "  "},
       // Node 5 belongs to a alone and is skipped; node 3 qualifies.
-      {maxsou, {el("5152", 1, "a"), el("3010", 1, "b"), el("1030", 1, "c")},
-       "5152/1/a 1010/-1/c", "b", -1, 1, "  "},
+      {maxsou,
+       {el("5152", 1, "a"), el("3010", 1, "b"), el("1030", 1, "c")},
+       "5152/1/a 1010/-1/c",
+       "b",
+       -1,
+       1,
+       "  "},
       // Two row edges at 5, and no other node qualifies.
       {maxsou, {el("5120"), el("3154"), el("5343")}, "none", "", 0, 0, ""},
       // A row loop at 5 is two row edges there; node 0 qualifies instead.
@@ -71,12 +76,21 @@ TEST(DegenerTest, Cases) {
       {degener, {el("1230", -1, "i"), el("4021", -2, "j")}, "4030/-2/j", "i", -1, 0, "12"},
       // Its own partner.
       {degener, {el("1221", -1, "x")}, "", "x", -1, 1, "12"},
-      {degener, {el("3030", 1, "a"), el("1212", -1, "x"), el("3412", -1, "y")},
-       "3030/1/a 3412/-1/y", "x", -1, 0, "12"},
+      {degener,
+       {el("3030", 1, "a"), el("1212", -1, "x"), el("3412", -1, "y")},
+       "3030/1/a 3412/-1/y",
+       "x",
+       -1,
+       0,
+       "12"},
       // The first forced element with a partner; unforced columns do not count.
       {degener,
        {el("9912", 1, "d"), el("5678", -1, "a"), el("1234", -1, "b"), el("3412", -1, "c")},
-       "9912/1/d 5678/-1/a 3443/-1/c", "b", -1, 0, "12"},
+       "9912/1/d 5678/-1/a 3443/-1/c",
+       "b",
+       -1,
+       0,
+       "12"},
       {degener, {el("1212", 1, "a"), el("3412", -1, "b")}, "none", "", 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -89,14 +103,29 @@ TEST(NodredTest, Cases) {
   const Case cases[] = {
       {nodred, {el("1212"), el("2323")}, "none", "", 0, 0, ""},
       // Node 5 is the _a end of both; the third element is not forced.
-      {nodred, {el("5120", -1, "r"), el("3054", -1, "c"), el("5253", 1, "t")},
-       "3002/-1/c 1243/1/t", "r", -1, 0, "  "},
+      {nodred,
+       {el("5120", -1, "r"), el("3054", -1, "c"), el("5253", 1, "t")},
+       "3002/-1/c 1243/1/t",
+       "r",
+       -1,
+       0,
+       "  "},
       // One element on node 5 in both graphs, at different ends.
-      {nodred, {el("3552", -1, "x"), el("5035", 1, "p"), el("1505", 1, "q")},
-       "3032/1/p 1302/1/q", "x", -1, 1, "  "},
+      {nodred,
+       {el("3552", -1, "x"), el("5035", 1, "p"), el("1505", 1, "q")},
+       "3032/1/p 1302/1/q",
+       "x",
+       -1,
+       1,
+       "  "},
       // Of two forced row edges at node 1, the last one is taken.
-      {nodred, {el("1020", -1, "a"), el("1302", -1, "b"), el("2310", -1, "c")},
-       "3020/-1/a 2320/-1/c", "b", -1, 0, "  "},
+      {nodred,
+       {el("1020", -1, "a"), el("1302", -1, "b"), el("2310", -1, "c")},
+       "3020/-1/a 2320/-1/c",
+       "b",
+       -1,
+       0,
+       "  "},
       // Forced elements in both graphs, but never at one node.
       {nodred, {el("1234", -1, "a"), el("5678", -1, "b")}, "none", "", 0, 0, ""},
   };
@@ -106,7 +135,6 @@ TEST(NodredTest, Cases) {
   }
 }
 
-
 // `maxsou` and `nodred` as they read with a scan of the whole table for every
 // node of the node list, to compare with.
 struct ScanHit {
@@ -114,8 +142,16 @@ struct ScanHit {
   bool at_a = false;
   int count = 0;
   void record(std::size_t i, NodeChar a, NodeChar b, NodeChar x) {
-    if (a == x) { index = i; at_a = true; ++count; }
-    if (b == x) { index = i; at_a = false; ++count; }
+    if (a == x) {
+      index = i;
+      at_a = true;
+      ++count;
+    }
+    if (b == x) {
+      index = i;
+      at_a = false;
+      ++count;
+    }
   }
 };
 

@@ -109,8 +109,8 @@ class NodeCounts {
   int nodes() const { return nodes_; }
 
   bool one_sided_at(const Element& e) const {
-    return one_sided(count_[e.row_a]) || one_sided(count_[e.row_b]) ||
-           one_sided(count_[e.col_a]) || one_sided(count_[e.col_b]);
+    return one_sided(count_[e.row_a]) || one_sided(count_[e.row_b]) || one_sided(count_[e.col_a]) ||
+           one_sided(count_[e.col_b]);
   }
 
   bool any_one_sided() const {
@@ -164,7 +164,7 @@ class NodeCounts {
   static bool one_sided(std::uint32_t c) { return ((c & 0xffff) != 0) != ((c >> 16) != 0); }
 
   const Table& t_;
-  std::array<std::uint32_t, 256> count_;   // set at the table's nodes only
+  std::array<std::uint32_t, 256> count_;  // set at the table's nodes only
   std::array<NodeChar, 256> parent_;
   int nodes_ = 0;
 };
@@ -262,10 +262,10 @@ void parall(Table& t, SimplifyScratch& scratch) {
   for (std::size_t i = 0; i < n; ++i) {
     const Element& e = t[i];
     if (e.weight < 0) continue;
-    const std::uint64_t key =
-        std::uint64_t{std::min(e.row_a, e.row_b)} << 24 |
-        std::uint64_t{std::max(e.row_a, e.row_b)} << 16 |
-        std::uint64_t{std::min(e.col_a, e.col_b)} << 8 | std::max(e.col_a, e.col_b);
+    const std::uint64_t key = std::uint64_t{std::min(e.row_a, e.row_b)} << 24 |
+                              std::uint64_t{std::max(e.row_a, e.row_b)} << 16 |
+                              std::uint64_t{std::min(e.col_a, e.col_b)} << 8 |
+                              std::max(e.col_a, e.col_b);
     order.push_back(key << 32 | i);
   }
   if (!any_equal_key(order, scratch)) return;
@@ -345,9 +345,7 @@ int bond1f(EdgeList& edges, NodeChar start, NodeChar target) {
   int marked = 0;
   EdgeIncidence inc;
   inc.build(edges, static_cast<int>(edges.size()));
-  auto unmarked = [&](int i) {
-    return edges[static_cast<std::size_t>(i)].end_a != kVisited;
-  };
+  auto unmarked = [&](int i) { return edges[static_cast<std::size_t>(i)].end_a != kVisited; };
   std::vector<NodeChar> stack{start};
   while (!stack.empty()) {
     const NodeChar from = stack.back();

@@ -1,12 +1,11 @@
 #include "symexp/graph/simplify.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <random>
 
-#include <gtest/gtest.h>
-
 #include "platform/big_stack.h"
-
 #include "symexp/graph/element_table.h"
 #include "symexp/testing/tables.h"
 
@@ -25,17 +24,14 @@ TEST(ParallTest, MergesLaterParallelsIntoTheFirst) {
       {{el("1020", 1, "a1"), el("0102", 1, "a2")}, "1020/2/a1+a2"},
       {{el("1020", 1, "a1"), el("1002", 1, "a2")}, "1020/2/a1-a2"},
       {{el("1020", 1, "a1"), el("0120", 1, "a2")}, "1020/2/a1-a2"},
-      {{el("1010", 1, "a1"), el("1001", 1, "a2"), el("0101", 1, "a3"),
-        el("0110", 2, "a4+a5")},
+      {{el("1010", 1, "a1"), el("1001", 1, "a2"), el("0101", 1, "a3"), el("0110", 2, "a4+a5")},
        "1010/5/a1-a2+a3-(a4+a5)"},
       // Same orientation adds a sum without brackets.
       {{el("1010", 1, "a1"), el("1010", 2, "a4+a5")}, "1010/3/a1+a4+a5"},
       // Not parallel in both graphs: nothing merges.
-      {{el("1020", 1, "a1"), el("1030", 1, "a2"), el("1002", 1, "a3")},
-       "1020/2/a1-a3 1030/1/a2"},
+      {{el("1020", 1, "a1"), el("1030", 1, "a2"), el("1002", 1, "a3")}, "1020/2/a1-a3 1030/1/a2"},
       // Forced elements are neither merged nor merged into.
-      {{el("1020", -1, "a1"), el("1020", 1, "a2"), el("1020", -1, "a3"),
-        el("1020", 1, "a4")},
+      {{el("1020", -1, "a1"), el("1020", 1, "a2"), el("1020", -1, "a3"), el("1020", 1, "a4")},
        "1020/-1/a1 1020/2/a2+a4 1020/-1/a3"},
       // With a loop both orientations hold; the opposite one counts.
       {{el("1110", 1, "a1"), el("1101", 1, "a2")}, "1110/2/a1-a2"},
@@ -220,14 +216,16 @@ TEST(SimplyTest, Cases) {
       {{}, "", 0},
       // A 2x2 matrix without its entry in row 1, column 1.
       {{el("1020", 1, "a12"), el("2010", 1, "a21"), el("2020", 1, "a22")},
-       "1020/-1/a12 2010/-1/a21", 0},
+       "1020/-1/a12 2010/-1/a21",
+       0},
       // Parallels merge before anything is forced.
       {{el("1010", 1, "a"), el("1010", 1, "b")}, "1010/2/a+b", 0},
-      {{el("1310", 1, "a"), el("3010", 1, "b")}, "", 1},      // 3: rows only
-      {{el("1010", 1, "a"), el("2323", 1, "b")}, "", 1},      // two parts
-      {{el("1020", -1, "a"), el("1002", -1, "b")}, "", 1},    // forced parallels
+      {{el("1310", 1, "a"), el("3010", 1, "b")}, "", 1},    // 3: rows only
+      {{el("1010", 1, "a"), el("2323", 1, "b")}, "", 1},    // two parts
+      {{el("1020", -1, "a"), el("1002", -1, "b")}, "", 1},  // forced parallels
       {{el("1010", 1, "a"), el("1020", 1, "b"), el("2010", 1, "c"), el("2020", 1, "d")},
-       "1010/1/a 1020/1/b 2010/1/c 2020/1/d", 0},
+       "1010/1/a 1020/1/b 2010/1/c 2020/1/d",
+       0},
   };
   SimplifyScratch scratch;
   for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 // The graph operations against the brute-force value of a table: each one
 // keeps the value once the factor, the sign and the zero result that it
 // reports are taken into account.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
@@ -28,8 +28,7 @@ using NodeSet = std::vector<NodeChar>;
 
 TEST(ValueOracleTest, MatrixAsReadGivesItsDeterminant) {
   Values v{{"a11", 2}, {"a12", 3}, {"a21", 5}, {"a22", 7}};
-  Table t{el("1010", 1, "a11"), el("1020", 1, "a12"), el("2010", 1, "a21"),
-          el("2020", 1, "a22")};
+  Table t{el("1010", 1, "a11"), el("1020", 1, "a12"), el("2010", 1, "a21"), el("2020", 1, "a22")};
   EXPECT_EQ(table_value(t, node_set_of(t), v), 2 * 7 - 3 * 5);
 
   // Random sparse matrices against the permutation expansion.
@@ -78,8 +77,7 @@ TEST(ValueOracleTest, MatrixAsReadGivesItsDeterminant) {
         det += inversions % 2 ? -term : term;
       } while (std::next_permutation(perm.begin(), perm.end()));
     }
-    EXPECT_EQ(table_value(table, node_set_of(table), values), det)
-        << show(table);
+    EXPECT_EQ(table_value(table, node_set_of(table), values), det) << show(table);
   }
 }
 

@@ -198,8 +198,8 @@ std::string random_matrix_file(std::mt19937& rng, int n, int most_density) {
   std::string text = "random\n";
   int k = 0;
   auto line = [&](char kind, int i, int j) {
-    text += kind + std::to_string(k++) + " " + std::to_string(i) + " " +
-            std::to_string(j) + " " + std::to_string(1 + pick(9)) + "\n";
+    text += kind + std::to_string(k++) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
+            std::to_string(1 + pick(9)) + "\n";
   };
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
@@ -211,8 +211,8 @@ std::string random_matrix_file(std::mt19937& rng, int n, int most_density) {
   for (int b = 1 + pick(3); b > 0; --b)
     text += "b" + std::to_string(k++) + " " + std::to_string(1 + pick(n)) + " 1\n";
   text += ".d\n";
-  for (int x = 1 + pick(2); x > 0; --x) text += ".x" + std::to_string(1 + pick(n)) + " " +
-                                               std::to_string(1 + pick(n)) + "\n";
+  for (int x = 1 + pick(2); x > 0; --x)
+    text += ".x" + std::to_string(1 + pick(n)) + " " + std::to_string(1 + pick(n)) + "\n";
   return text + ".e\n";
 }
 
