@@ -101,6 +101,18 @@ class Reader {
       case 'B':
         right_hand_side(piece);
         return true;
+      case 'g':
+      case 'G':
+        element(piece);
+        return true;
+      case 'o':
+      case 'O':
+        nullor(piece);
+        return true;
+      case 'c':
+      case 'C':
+        source(piece);
+        return true;
       default:
         cannot_execute();
     }
@@ -138,16 +150,56 @@ class Reader {
     Element e;
     e.row_a = node_char(carried_.first);
     e.col_a = node_char(carried_.second);
-    if (m_.master.size() >= kMaxElements)
-      fail("Too many coefficients and ideal entries (more than 500)");
     if (is_ideal) {
       e.weight = -1;
       e.name = "1";
     } else {
       e.name = "a" + name;
-      value_line('a', name);
     }
-    m_.master.push_back(std::move(e));
+    add(std::move(e), {is_ideal ? Origin::kIdealEntry : Origin::kEntry, 0});
+    if (!is_ideal) value_line('a', name, carried_.value);
+  }
+
+  // gNAME i j k l VALUE [POWER]: row edge i->j, column edge k->l. Nothing
+  // is carried from earlier lines, nor to later ones.
+  void element(const std::string& piece) {
+    Tokens tok(piece);
+    std::string name = checked_name(tok.name(1, false));
+    Element e = four_ends(tok);
+    long double value = value_of(required(tok.next(), "value"));
+    std::string power = tok.next();
+    int p = power.empty() ? 0 : power_of(power);
+    no_more(tok);
+    e.name = "a" + name;
+    add(std::move(e), {Origin::kElement, static_cast<std::int8_t>(p)});
+    value_line('a', name, value);
+  }
+
+  // oNAME i j k l [VALUE]: norator i->j, nullator k->l, forced; the name and
+  // the value are read and not used.
+  void nullor(const std::string& piece) {
+    Tokens tok(piece);
+    checked_name(tok.name(1, false));
+    Element e = four_ends(tok);
+    std::string value = tok.next();
+    if (!value.empty()) value_of(value);
+    no_more(tok);
+    e.weight = -1;
+    e.name = "1";
+    add(std::move(e), {Origin::kNullor, 0});
+  }
+
+  // cNAME i j VALUE: b[i] += VALUE, b[j] -= VALUE.
+  void source(const std::string& piece) {
+    Tokens tok(piece);
+    std::string name = checked_name(tok.name(1, false));
+    NodeChar row = end_node(tok);
+    NodeChar row_b = end_node(tok);
+    long double value = value_of(required(tok.next(), "value"));
+    no_more(tok);
+    if (m_.rhs.size() >= kMaxListEntries) fail("Too many right-hand-side entries (more than 200)");
+    value_line('b', name, value);
+    m_.rhs.push_back({row, "b" + name, row_b});
   }
 
   void right_hand_side(const std::string& piece) {
@@ -157,7 +209,7 @@ class Reader {
     set_value(tok.next());
     NodeChar row = node_char(carried_.first);
     if (m_.rhs.size() >= kMaxListEntries) fail("Too many right-hand-side entries (more than 200)");
-    value_line('b', name);
+    value_line('b', name, carried_.value);
     m_.rhs.push_back({row, "b" + name});
   }
 
@@ -182,12 +234,65 @@ class Reader {
   // A value token is a decimal number as a whole: "1m" or "2k2" is not
   // read as 1 or 2.
   void set_value(const std::string& token) {
-    if (token.empty()) return;
+    if (!token.empty()) carried_.value = value_of(token);
+  }
+
+  long double value_of(const std::string& token) {
     if (!is_decimal_number(token))
       fail("Value " + token + " is not a number (write a number such as 1e-3 for 1m)");
     long double v = std::strtold(token.c_str(), nullptr);
     if (std::isinf(v)) fail("Value " + token + " is too large");
-    carried_.value = v;
+    return v;
+  }
+
+  const std::string& required(const std::string& token, const char* what) {
+    if (token.empty()) fail(std::string("Missing ") + what);
+    return token;
+  }
+
+  void no_more(Tokens& tok) {
+    std::string extra = tok.next();
+    if (!extra.empty()) fail("Token " + extra + " after the last field");
+  }
+
+  // The row edge and the column edge of a g or o line.
+  Element four_ends(Tokens& tok) {
+    Element e;
+    e.row_a = end_node(tok);
+    e.row_b = end_node(tok);
+    e.col_a = end_node(tok);
+    e.col_b = end_node(tok);
+    return e;
+  }
+
+  // A node number of a g, o or c line, 0 (the datum) to 190, in digits.
+  NodeChar end_node(Tokens& tok) {
+    const std::string& token = required(tok.next(), "node number");
+    if (!whole_number(token) || std::strtol(token.c_str(), nullptr, 10) > kMaxNode)
+      fail("Node " + token + " is not a number from 0 to 190");
+    return static_cast<NodeChar>('0' + std::strtol(token.c_str(), nullptr, 10));
+  }
+
+  int power_of(const std::string& token) {
+    if (!whole_number(token.substr(token[0] == '-' || token[0] == '+')) ||
+        std::abs(std::strtol(token.c_str(), nullptr, 10)) > kMaxPower)
+      fail("Power " + token + " is not a whole number from -9 to 9");
+    return static_cast<int>(std::strtol(token.c_str(), nullptr, 10));
+  }
+
+  // One to three digits.
+  static bool whole_number(const std::string& token) {
+    if (token.empty() || token.size() > 3) return false;
+    for (char c : token)
+      if (c < '0' || c > '9') return false;
+    return true;
+  }
+
+  void add(Element e, ElementSource source) {
+    if (m_.master.size() >= kMaxElements)
+      fail("Too many coefficients and ideal entries (more than 500)");
+    m_.master.push_back(std::move(e));
+    m_.sources.push_back(source);
   }
 
   // Row and column 0 name the datum node, which no matrix row or column is.
@@ -196,11 +301,11 @@ class Reader {
     return static_cast<NodeChar>('0' + n);
   }
 
-  void value_line(char kind, const std::string& name) {
+  void value_line(char kind, const std::string& name, long double value) {
     std::string line(1, kind);
     line += name;
     line += '=';
-    line += value_text(carried_.value);
+    line += value_text(value);
     line += ";\r\n";
     write(line);
   }

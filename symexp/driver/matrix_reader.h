@@ -3,6 +3,7 @@
 // writing the header and the value lines of the result file as it goes.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,9 +13,12 @@
 
 namespace sym {
 
+// A right-hand-side source between two rows: b[row] += value and
+// b[row_b] -= value (a `b` line leaves row_b at the datum, which no row is).
 struct RhsEntry {
   NodeChar row = kDatum;
   std::string name;  // "b" + name token
+  NodeChar row_b = kDatum;
 };
 
 struct UnknownEntry {
@@ -22,8 +26,22 @@ struct UnknownEntry {
   std::string name;  // "x" + name token
 };
 
+// The line kind that gave an element of the master table. Entries (`a`, `n`)
+// have one end of each edge at the datum; elements (`g`) and nullors (`o`)
+// have four ends of their own.
+enum class Origin : std::uint8_t { kEntry, kIdealEntry, kElement, kNullor };
+
+// What the master table does not hold of an element: its line kind and its
+// power of s (C is 1; L, entered as 1/L, is -1; everything else 0).
+struct ElementSource {
+  Origin origin = Origin::kEntry;
+  std::int8_t power = 0;
+};
+
 struct MatrixDescription {
   Table master;
+  // By the index of the element in master, one each.
+  std::vector<ElementSource> sources;
   std::vector<RhsEntry> rhs;
   std::vector<UnknownEntry> unknowns;
   bool determinant = false;
@@ -35,6 +53,8 @@ constexpr std::size_t kMaxListEntries = 200;
 constexpr int kMaxLines = 1000;
 constexpr int kMaxNode = 190;
 constexpr std::size_t kMaxNameToken = 9;
+// The powers of s an element may carry.
+constexpr int kMaxPower = 9;
 
 // Reads the raw bytes of a matrix file. file_name is the name as typed, for
 // messages. The header and value lines go to out (CR LF line ends). Throws

@@ -91,6 +91,112 @@ TEST(MatrixReaderTest, LineKindsCarriedFieldsAndValueLines) {
   EXPECT_TRUE(r.m.determinant);
 }
 
+// Elements, nullors and sources between two rows: four (or two) ends of
+// their own, 0 the datum, nothing carried to or from the entry lines.
+TEST(MatrixReaderTest, ElementNullorAndSourceLines) {
+  Read r = read(
+      "t\n"
+      "a1 1 2 7\n"
+      "gR 1 2 1 2 1e3\n"
+      "Ggm 3 0 1 0 0.5 0\n"
+      "gC 2 0 2 0 1e-12 1\n"
+      "gL 0 3 0 3 2 -1\n"
+      "g 0 0 0 0 3\n"
+      "a2\n"
+      "oX 1 2 3 0\n"
+      "O 0 3 2 1 1e3\n"
+      "n3\n"
+      "cI 1 2 -4\n"
+      "C 0 190 1e6\n"
+      "b4\n"
+      ".e\n");
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.written,
+            "% t\r\n\r\na1=7;\r\naR=1000;\r\nagm=0.5;\r\naC=1e-12;\r\naL=2;\r\na=3;\r\n"
+            "a2=7;\r\nbI=-4;\r\nb=1e+06;\r\nb4=7;\r\n");
+  struct Want {
+    const char* edges;
+    int weight;
+    const char* name;
+    Origin origin;
+    int power;
+  } want[] = {
+      {"1020", 1, "a1", Origin::kEntry, 0},    {"1212", 1, "aR", Origin::kElement, 0},
+      {"3010", 1, "agm", Origin::kElement, 0}, {"2020", 1, "aC", Origin::kElement, 1},
+      {"0303", 1, "aL", Origin::kElement, -1}, {"0000", 1, "a", Origin::kElement, 0},
+      {"1020", 1, "a2", Origin::kEntry, 0},    {"1230", -1, "1", Origin::kNullor, 0},
+      {"0321", -1, "1", Origin::kNullor, 0},   {"1020", -1, "1", Origin::kIdealEntry, 0},
+  };
+  const Table& t = r.m.master;
+  ASSERT_EQ(t.size(), std::size(want));
+  ASSERT_EQ(r.m.sources.size(), std::size(want));
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(edges(t[i]), want[i].edges) << i;
+    EXPECT_EQ(t[i].weight, want[i].weight) << i;
+    EXPECT_EQ(t[i].name, want[i].name) << i;
+    EXPECT_EQ(r.m.sources[i].origin, want[i].origin) << i;
+    EXPECT_EQ(r.m.sources[i].power, want[i].power) << i;
+  }
+  ASSERT_EQ(r.m.rhs.size(), 3u);
+  EXPECT_EQ(r.m.rhs[0].name, "bI");
+  EXPECT_EQ(r.m.rhs[0].row, '1');
+  EXPECT_EQ(r.m.rhs[0].row_b, '2');
+  EXPECT_EQ(r.m.rhs[1].row, '0');
+  EXPECT_EQ(r.m.rhs[1].row_b, static_cast<NodeChar>('0' + 190));
+  EXPECT_EQ(r.m.rhs[2].row, '1');  // carried from a2 across the c lines
+  EXPECT_EQ(r.m.rhs[2].row_b, '0');
+}
+
+TEST(MatrixReaderTest, ElementNullorAndSourceLinesRejected) {
+  auto in_line = [](const std::string& what) {
+    return "\n         " + what + " in line 3 of t.mat file!\n";
+  };
+  struct Case {
+    std::string line;
+    std::string message;
+  } cases[] = {
+      // Nothing is carried: every field but the power and a nullor's value
+      // is needed.
+      {"gR 1 2 1 2", in_line("Missing value")},
+      {"gR 1 2 1", in_line("Missing node number")},
+      {"gR", in_line("Missing node number")},
+      {"oX 1 2 3", in_line("Missing node number")},
+      {"cI 1 2", in_line("Missing value")},
+      {"cI 1", in_line("Missing node number")},
+      {"gR 1 2 1 191 5", in_line("Node 191 is not a number from 0 to 190")},
+      {"gR 1 -1 1 2 5", in_line("Node -1 is not a number from 0 to 190")},
+      {"oX 1 2 3 x", in_line("Node x is not a number from 0 to 190")},
+      {"cI 1 2.0 3", in_line("Node 2.0 is not a number from 0 to 190")},
+      {"gR 1 2 1 0002 5", in_line("Node 0002 is not a number from 0 to 190")},
+      {"gR 1 2 1 2 1k", in_line("Value 1k is not a number (write a number such as 1e-3 for 1m)")},
+      {"oX 1 2 3 0 1k", in_line("Value 1k is not a number (write a number such as 1e-3 for 1m)")},
+      {"cI 1 2 inf", in_line("Value inf is not a number (write a number such as 1e-3 for 1m)")},
+      {"gR 1 2 1 2 5 10", in_line("Power 10 is not a whole number from -9 to 9")},
+      {"gR 1 2 1 2 5 0.5", in_line("Power 0.5 is not a whole number from -9 to 9")},
+      {"gR 1 2 1 2 5 -", in_line("Power - is not a whole number from -9 to 9")},
+      {"gR 1 2 1 2 5 s", in_line("Power s is not a whole number from -9 to 9")},
+      {"gR 1 2 1 2 5 1 x", in_line("Token x after the last field")},
+      {"oX 1 2 3 0 1 2", in_line("Token 2 after the last field")},
+      {"cI 1 2 3 4", in_line("Token 4 after the last field")},
+      {"g1234567890 1 2 1 2 5", in_line("Name 1234567890 is longer than 9 characters")},
+  };
+  for (const Case& c : cases) {
+    Read r = read("t\na1 1 1 1\n" + c.line + "\n");
+    EXPECT_EQ(r.error, c.message) << c.line;
+    EXPECT_EQ(r.status, 1) << c.line;
+  }
+  std::string many = "t\n";
+  for (int i = 0; i < 250; ++i) many += "gR 1 2 1 2 1\noX 1 0 2 0\n";
+  EXPECT_EQ(read(many + "a 1 1 1\n").error,
+            "\n         Too many coefficients and ideal entries (more than 500) in line 502 of "
+            "t.mat file!\n");
+  many = "t\n";
+  for (int i = 0; i < 100; ++i) many += "cI 1 2 1\nb 1 1\n";
+  EXPECT_EQ(read(many + "c 1 0 1\n").error,
+            "\n         Too many right-hand-side entries (more than 200) in line 202 of "
+            "t.mat file!\n");
+}
+
 TEST(MatrixReaderTest, LongTitleContinuesAsTheFirstLine) {
   std::string title(99, 'T');
   Read r = read(title + "*rest of the title\na1 1 1 1\n");
