@@ -1,6 +1,8 @@
 // Every element kind, and subcircuits nested two deep, through the whole
-// chain (cir2mat, symexp, expcalc) against a modified nodal solve of the
-// same circuit written here with Eigen, at DC and at 1 kHz. The solve here
+// chain (cir2mat, symexp, expcalc) in both forms of the equations (edges
+// and entries) against a modified nodal solve of the same circuit written
+// here with Eigen, at DC and at 1 kHz; and cir2mat's matrix file solved
+// numerically against the same. The solve here
 // is the textbook one and shares nothing with cir2mat: inductors are
 // branches with a current of their own (so that DC needs no limit), the
 // rows of E and H are not negated, op-amps are nullors of their own.
@@ -156,6 +158,7 @@ std::string netlist_of(const Case& c) {
 // stays just off 0; the reference is solved at s = 0 itself.
 const Complex kNearDc(0, 1e-9L);
 const Complex kOneKilohertz(0, 2 * std::numbers::pi_v<long double> * 1000);
+const Complex kOneRadian(0, 1);
 
 void expect_close(const Solution& want, const Solution& got, const std::string& where) {
   long double scale = 0;
@@ -302,16 +305,41 @@ const Case kCases[] = {
 
 class ElementKinds : public testing::TestWithParam<Case> {};
 
+const std::vector<std::string> kForms[] = {{}, {"--entries"}};
+
+std::string form_name(const std::vector<std::string>& options) {
+  return options.empty() ? "edges" : "entries";
+}
+
+TEST_P(ElementKinds, MatrixFileMatchesNumericSolve) {
+  const Case& c = GetParam();
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, netlist_of(c), cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    // A numeric solve of the matrix file at s near 0 would lose the digits
+    // of 1/(s L) against the other entries: 1 rad/s instead.
+    expect_close(reference(c.parts, kOneRadian), chain.solve(kOneRadian), "1 rad/s");
+    expect_close(reference(c.parts, kOneKilohertz), chain.solve(kOneKilohertz), "1 kHz");
+    EXPECT_EQ(chain.failure(), "");
+    if (HasFailure()) dir.keep();
+  }
+}
+
 TEST_P(ElementKinds, ChainMatchesNumericSolve) {
   const Case& c = GetParam();
-  e2e::ScratchDir dir;
-  cir::testing::Chain chain(dir, netlist_of(c));
-  ASSERT_EQ(chain.failure(), "");
-  EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
-  expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
-  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
-  EXPECT_EQ(chain.failure(), "");
-  if (HasFailure()) dir.keep();
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, netlist_of(c), cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
+    expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
+    expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
+    EXPECT_EQ(chain.failure(), "");
+    if (HasFailure()) dir.keep();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ElementKinds, testing::ValuesIn(kCases),
