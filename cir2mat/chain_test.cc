@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,130 @@ TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
   const Solution want = reference(driven, kOneKilohertz);
   expect_close({{"v(out)", want.at("v(out)")}}, got, "1 kHz");
   if (HasFailure()) dir.keep();
+}
+
+// ---- The edge form: no cancelling terms, every digit kept ------------------
+
+// setup.sym with the splits at two to five nodes on, for graphs of more
+// than 4 nodes.
+const std::string kSplitsOn =
+    "Five-node split\n4 0.3\nFour-node split\n4 0.3\nThree-node split\n4 0.3\n"
+    "Two-node split\n4 0.4\n";
+
+// The number of products in symexp's det when written out: the result
+// file with every value line 1 and every sign + evaluated by expcalc.
+long double term_count(const e2e::ScratchDir& dir, const std::string& out) {
+  std::istringstream lines(out);
+  std::string line, counted;
+  bool statements = false;
+  while (std::getline(lines, line)) {
+    const std::size_t eq = line.find('=');
+    if (!statements && eq != std::string::npos && (line[0] == 'a' || line[0] == 'b')) {
+      line = line.substr(0, eq) + "=1;\r";
+    } else if (line.rfind("det=", 0) == 0 || statements) {
+      statements = true;
+      std::replace(line.begin(), line.end(), '-', '+');
+    }
+    counted += line + "\n";
+  }
+  e2e::write_file(dir.work() / "count.out", counted);
+  e2e::write_file(dir.work() / "setup.cal",
+                  "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\ndet;\n");
+  const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "count.out\n");
+  EXPECT_EQ(calc.status, 0) << calc.console;
+  return cir::testing::printed(e2e::read_file(dir.work() / "count.clc"))["det"].real();
+}
+
+// The spanning trees of the graph of the two-terminal elements, by the
+// matrix-tree theorem: the determinant of the Laplacian with every edge 1,
+// ground's row and column struck.
+long double spanning_trees(const std::vector<Part>& parts) {
+  std::map<std::string, int> index;
+  for (const Part& p : parts)
+    for (const std::string& n : p.nodes)
+      if (n != "0") index.emplace(n, static_cast<int>(index.size()));
+  Eigen::MatrixXd laplacian = Eigen::MatrixXd::Zero(index.size(), index.size());
+  for (const Part& p : parts) {
+    if (p.letter == 'I') continue;
+    const int a = p.nodes[0] == "0" ? -1 : index[p.nodes[0]];
+    const int b = p.nodes[1] == "0" ? -1 : index[p.nodes[1]];
+    if (a >= 0) laplacian(a, a) += 1;
+    if (b >= 0) laplacian(b, b) += 1;
+    if (a >= 0 && b >= 0) laplacian(a, b) -= 1, laplacian(b, a) -= 1;
+  }
+  return std::round(laplacian.determinant());
+}
+
+// A k x k grid of resistors, its corner node g1_1 fed by a current source
+// and tied to ground by R0; names and values differ from edge to edge.
+std::vector<Part> grid(int k) {
+  auto node = [](int i, int j) { return "g" + std::to_string(i) + "_" + std::to_string(j); };
+  std::vector<Part> parts = {{'I', "I1", {"0", node(1, 1)}, "", 1e-3},
+                             {'R', "R0", {node(1, 1), "0"}, "", 50}};
+  for (int i = 1; i <= k; ++i)
+    for (int j = 1; j <= k; ++j) {
+      const std::string at = std::to_string(i) + std::to_string(j);
+      if (j < k)
+        parts.push_back({'R', "Rh" + at, {node(i, j), node(i, j + 1)}, "", 100.0L * i + j});
+      if (i < k) parts.push_back({'R', "Rv" + at, {node(i, j), node(i + 1, j)}, "", 10.0L * j + i});
+    }
+  return parts;
+}
+
+// R, C, L and a conductance written as G, with a parallel pair and a
+// shorted resistor that cir2mat leaves out.
+const std::vector<Part> kReactive = {
+    {'I', "I1", {"0", "a"}, "", 1e-3},           {'R', "R1", {"a", "0"}, "", 1e3},
+    {'C', "C1", {"a", "b"}, "", 1e-9},           {'L', "L1", {"b", "0"}, "", 1e-3},
+    {'R', "R2", {"b", "c"}, "", 2.2e3},          {'C', "C2", {"c", "0"}, "", 4.7e-9},
+    {'G', "G1", {"a", "c", "a", "c"}, "", 1e-4}, {'L', "L2", {"c", "a"}, "", 4.7e-3},
+    {'R', "R3", {"c", "0"}, "", 10e3},           {'R', "R4", {"c", "d"}, "", 1e3},
+    {'C', "C3", {"d", "0"}, "", 1e-9},           {'R', "R5", {"d", "d"}, "", 1},
+};
+
+std::string netlist_with(const std::string& title, const std::vector<Part>& parts,
+                         const std::string& requests) {
+  std::string text = title + "\n";
+  for (const Part& p : parts) text += card(p);
+  return text + requests + ".end\n";
+}
+
+// The determinant of a network of R, C, L and G in the edge form has one
+// product per spanning tree, in the tree mode and in the shared mode, with
+// the splits at two to five nodes off (their combination of the parts
+// writes products of opposite signs); the entry form has many more.
+TEST(EdgeForm, DeterminantHasOneProductPerSpanningTree) {
+  struct Network {
+    const char* name;
+    std::vector<Part> parts;
+    std::string print;
+  };
+  const Network networks[] = {{"grid3", grid(3), ".print v(g3_3)\n"},
+                              {"grid4", grid(4), ".print v(g4_4)\n"},
+                              {"reactive", kReactive, ".print v(d)\n"}};
+  for (const Network& n : networks) {
+    std::vector<Part> kept = n.parts;
+    std::erase_if(kept, [](const Part& p) { return p.nodes[0] == p.nodes[1]; });
+    const long double trees = spanning_trees(kept);
+    {
+      SCOPED_TRACE(n.name);
+      e2e::ScratchDir dir;
+      cir::testing::Chain chain(dir, netlist_with(n.name, n.parts, n.print));
+      ASSERT_EQ(chain.failure(), "");
+      EXPECT_EQ(term_count(dir, chain.result_file()), trees);
+      const e2e::RunResult shared =
+          e2e::run_program(SYMEXP_BIN, dir, "", {.args = {"--shared", "circuit.mat"}});
+      ASSERT_EQ(shared.status, 0) << shared.console;
+      EXPECT_EQ(term_count(dir, e2e::read_file(dir.work() / "circuit.out")), trees) << "shared";
+      if (HasFailure()) dir.keep();
+    }
+  }
+  e2e::ScratchDir dir;
+  cir::testing::Chain entries(dir, netlist_with("grid3", grid(3), ".print v(g3_3)\n"),
+                              cir::testing::kSplitsOff, {"--entries"});
+  ASSERT_EQ(entries.failure(), "");
+  EXPECT_GT(term_count(dir, entries.result_file()), 2 * spanning_trees(grid(3)))
+      << "the entry form writes pairs that cancel";
 }
 
 }  // namespace

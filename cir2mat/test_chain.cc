@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace cir::testing {
@@ -18,14 +19,16 @@ std::vector<std::string> fields(const std::string& line) {
 
 int number_or_zero(const std::string& text) { return text == "-" ? 0 : std::atoi(text.c_str()); }
 
-// A number as expcalc reads it: at most 20 characters to a token, and 0
-// as "0" (a token that reads as the number 0 but has other digits than 0,
-// such as 0.0e+00, is taken for a name).
+// A number as expcalc reads it: at most 20 characters to a token (an
+// imaginary number's j included), and 0 as "0" (a token that reads as the
+// number 0 but has other digits than 0, such as 0.0e+00, is taken for a
+// name). 14 digits where the exponent has two.
 std::string number(long double x) {
   if (x == 0) return "0";
   char text[40];
-  std::snprintf(text, sizeof text, "%.12Le", x);
-  return text;
+  std::snprintf(text, sizeof text, "%.13Le", std::abs(x));
+  if (std::strlen(text) > 19) std::snprintf(text, sizeof text, "%.12Le", std::abs(x));
+  return (x < 0 ? "-" : "") + std::string(text);
 }
 
 std::string value_text(Complex z) {
