@@ -202,7 +202,10 @@ std::map<std::string, Complex> entry_values(const std::vector<LegendRow>& legend
   for (const LegendRow& r : legend) {
     if (r.kind == "unknown" || r.kind == "nullor") continue;
     if (r.edges) {
-      values[r.name] = r.value * std::pow(s, r.power);
+      Complex v = r.value;
+      for (int p = 0; p < r.power; ++p) v *= s;
+      for (int p = 0; p > r.power; --p) v /= s;
+      values[r.name] = v;
       continue;
     }
     Complex v = r.value;

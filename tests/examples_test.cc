@@ -883,7 +883,8 @@ TEST(PolesScript, RootsSolveTheCircuitsEquations) {
         run_poles(dir, std::string(c.netlist) + " " + quoted(c.unknown) + c.options);
     EXPECT_GE(run.poles.size(), c.least_poles);
     EXPECT_GE(run.zeros.size(), c.least_zeros);
-    ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {{c.netlist}}).status, 0);
+    // The equations as matrix entries, which this test's reader takes.
+    ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {{"--entries", c.netlist}}).status, 0);
     const std::string stem = fs::path(c.netlist).stem();
     const Equations eq =
         read_equations(dir.work() / (stem + ".mat"), dir.work() / (stem + ".legend"), c.unknown);
