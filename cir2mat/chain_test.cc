@@ -498,4 +498,73 @@ TEST(EdgeForm, DeterminantHasOneProductPerSpanningTree) {
       << "the entry form writes pairs that cancel";
 }
 
+// The bond wire: 1 nH between two nodes of a 1 Mohm network. Its
+// admittance is 1e14 times that of the resistors at 1 Hz; in the entry form
+// it entered as Y*Y - Y*Y and v(b) lost 6 digits at 1 Hz. Against the
+// closed form R2 / ((R1 + sL)(1 + s R2 C) + R2), 1 Hz to 1 MHz.
+TEST(EdgeForm, BondWireKeepsEveryDigit) {
+  const char* netlist =
+      "Bond wire\nV1 in 0 AC 1\nR1 in a 1meg\nL1 a b 1n\nR2 b 0 1meg\nC1 b 0 1p\n.print v(b)\n";
+  const long double r1 = 1e6L, l = 1e-9L, r2 = 1e6L, c = 1e-12L;
+  for (const std::string* setup : {&cir::testing::kSplitsOff, &kSplitsOn}) {
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, netlist, *setup);
+    ASSERT_EQ(chain.failure(), "");
+    for (long double hz = 1; hz <= 1e6L; hz *= 10) {
+      const Complex s(0, 2 * std::numbers::pi_v<long double> * hz);
+      const Complex want = r2 / ((r1 + s * l) * (1.0L + s * r2 * c) + r2);
+      const Complex got = chain.evaluate(s)["v(b)"];
+      EXPECT_LE(std::abs(got - want), 1e-12L * std::abs(want))
+          << hz << " Hz: " << cir::testing::show(got) << ", exact " << cir::testing::show(want);
+    }
+    EXPECT_EQ(chain.failure(), "");
+  }
+}
+
+// The determinant of a 40-section ladder (series 1 uH with its winding of
+// 0.1 ohm, 400 pF shunts, 50 ohm at both ends, a Norton source) at 1 Hz,
+// with the splits on, and its output voltage: against the sums over the
+// spanning trees and the two-trees built up section by section from the
+// load, which subtract nothing. In the entry form the determinant was off
+// by 1e38.
+TEST(EdgeForm, LadderDeterminantAtOneHertz) {
+  constexpr int kSections = 40;
+  const long double l = 1e-6L, rw = 0.1L, c = 400e-12L, r = 50, current = 20e-3L;
+  std::string netlist = "Ladder\nI1 0 n0 20m\nRs n0 0 50\n";
+  for (int k = 1; k <= kSections; ++k) {
+    const std::string at = std::to_string(k), before = std::to_string(k - 1);
+    netlist += "L" + at + " n" + before + " m" + at + " 1u\nRw" + at + " m" + at + " n" + at +
+               " 0.1\nC" + at + " n" + at + " 0 400p\n";
+  }
+  netlist += "RL n40 0 50\n.print v(n40)\n";
+  e2e::ScratchDir dir;
+  cir::testing::Chain chain(dir, netlist, kSplitsOn);
+  ASSERT_EQ(chain.failure(), "");
+  const Complex s(0, 2 * std::numbers::pi_v<long double>);
+  // A two-terminal part between a node and ground: its tree sum t and its
+  // two-tree sum f (the node apart from ground); an edge of admittance y
+  // has t = y, f = 1.
+  struct Part {
+    Complex t, f;
+  };
+  auto series = [](Part a, Part b) { return Part{a.t * b.t, a.f * b.t + a.t * b.f}; };
+  auto parallel = [](Part a, Part b) { return Part{a.t * b.f + a.f * b.t, a.f * b.f}; };
+  auto edge = [](Complex y) { return Part{y, 1}; };
+  Part load = parallel(edge(s * c), edge(1 / r));
+  Complex gain = 1;  // v(n40) / v(n0)
+  for (int k = kSections; k >= 1; --k) {
+    const Part branch = series(edge(1.0L / (s * l)), series(edge(1 / rw), load));
+    gain *= (load.f / load.t) / (branch.f / branch.t);
+    load = parallel(k > 1 ? edge(s * c) : edge(1 / r), branch);
+  }
+  const Complex want_det = load.t, want_out = current * load.f / load.t * gain;
+  const Complex out = chain.evaluate(s)["v(n40)"];
+  EXPECT_LE(std::abs(chain.det() - want_det), 1e-9L * std::abs(want_det))
+      << cir::testing::show(chain.det()) << ", exact " << cir::testing::show(want_det);
+  EXPECT_LE(std::abs(out - want_out), 1e-9L * std::abs(want_out))
+      << cir::testing::show(out) << ", exact " << cir::testing::show(want_out);
+  EXPECT_EQ(chain.failure(), "");
+  if (HasFailure()) dir.keep();
+}
+
 }  // namespace

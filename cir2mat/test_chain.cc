@@ -288,9 +288,10 @@ std::map<std::string, Complex> Chain::evaluate(Complex s) {
   std::map<std::string, std::string> what;  // unknown name -> v(...)
   for (const LegendRow& r : legend_)
     if (r.kind == "unknown") what[r.name] = r.what;
-  // The unknowns are the last statements of the result file.
+  // The unknowns are the last statements of the result file, after det.
   e2e::write_file(dir_.work() / "setup.cal", "[precision]\n16\n[notation]\n0\n[lastcount]\n" +
-                                                 std::to_string(what.size()) + "\n[list]\nx;\n");
+                                                 std::to_string(what.size() + 1) +
+                                                 "\n[list]\nx;\n");
   e2e::write_file(dir_.work() / "circuit.out", with_values(out_, entry_values(legend_, s)));
   const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir_, "circuit.out\n");
   if (calc.status != 0) {
@@ -298,8 +299,10 @@ std::map<std::string, Complex> Chain::evaluate(Complex s) {
     return {};
   }
   std::map<std::string, Complex> result;
-  for (const auto& [name, value] : printed(e2e::read_file(dir_.work() / "circuit.clc")))
+  for (const auto& [name, value] : printed(e2e::read_file(dir_.work() / "circuit.clc"))) {
     if (what.count(name)) result[what[name]] = value;
+    if (name == "det") det_ = value;
+  }
   return result;
 }
 

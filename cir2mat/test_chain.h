@@ -61,8 +61,9 @@ class Chain {
   const std::vector<LegendRow>& legend() const { return legend_; }
 
   // The unknowns at s, by what they are (v(out), i(V1)); empty after a
-  // failure.
+  // failure. The determinant at the same s is then det().
   std::map<std::string, Complex> evaluate(Complex s);
+  Complex det() const { return det_; }
 
   // The same unknowns from the matrix file solved numerically, without
   // symexp and expcalc.
@@ -78,6 +79,7 @@ class Chain {
   std::vector<LegendRow> legend_;
   std::string mat_;  // cir2mat's matrix file
   std::string out_;  // symexp's result file
+  Complex det_ = 0;
 };
 
 // name -> value of a .clc file that expcalc wrote in rectangular form.
