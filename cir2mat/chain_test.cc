@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class Mna {
     b_ = Eigen::VectorXcd::Zero(k);
     for (const Part& p : parts) stamp(p);
   }
+
+  bool solvable() const { return Eigen::FullPivLU<Eigen::MatrixXcd>(a_).isInvertible(); }
 
   Solution solve() const {
     Eigen::FullPivLU<Eigen::MatrixXcd> lu(a_);
@@ -309,6 +312,8 @@ class ElementKinds : public testing::TestWithParam<Case> {};
 
 const std::vector<std::string> kForms[] = {{}, {"--entries"}};
 
+std::string show(Complex s) { return cir::testing::show(s); }
+
 std::string form_name(const std::vector<std::string>& options) {
   return options.empty() ? "edges" : "entries";
 }
@@ -372,6 +377,148 @@ TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
   const Solution want = reference(driven, kOneKilohertz);
   expect_close({{"v(out)", want.at("v(out)")}}, got, "1 kHz");
   if (HasFailure()) dir.keep();
+}
+
+// ---- Random circuits ----------------------------------------------------------
+
+// A random circuit of every element kind: a tree of resistors over six
+// nodes, a source behind a resistor, a 0 V source that senses the current
+// for F and H, an inverting op-amp stage whose current is asked for, a
+// nullor, random further elements, and a subcircuit called twice. The
+// parts are the circuit expanded, for the reference; the text is the
+// netlist as written.
+struct RandomCircuit {
+  std::vector<Part> parts;
+  std::string netlist;
+};
+
+RandomCircuit random_circuit(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto spread = [&](long double low, long double high) {
+    return low * std::pow(high / low, std::uniform_real_distribution<long double>(0, 1)(rng));
+  };
+  const std::vector<std::string> nodes = {"0", "n1", "n2", "n3", "n4", "n5", "n6"};
+  auto any_node = [&] { return nodes[pick(7)]; };
+  auto pair = [&] {
+    std::string a = any_node(), b = any_node();
+    while (b == a) b = any_node();
+    return std::pair{a, b};
+  };
+  auto gain = [&] { return (pick(2) ? 1 : -1) * spread(0.2L, 3); };
+  RandomCircuit c;
+  std::vector<Part>& p = c.parts;
+  p.push_back({'V', "V1", {"in", "0"}, "", 1});
+  p.push_back({'R', "R0", {"in", "n1"}, "", spread(100, 1e4)});
+  for (int i = 2; i <= 6; ++i)
+    p.push_back({'R',
+                 "Rt" + std::to_string(i),
+                 {"n" + std::to_string(i), "n" + std::to_string(1 + pick(i - 1))},
+                 "",
+                 spread(100, 1e4)});
+  p.push_back({'R', "Rg", {"n" + std::to_string(1 + pick(6)), "0"}, "", spread(100, 1e4)});
+  p.push_back({'V', "Vs", {"n3", "ns"}, "", 0});
+  p.push_back({'R', "Rs", {"ns", any_node()}, "", spread(100, 1e4)});
+  p.push_back({'R', "Ri", {any_node(), "oi"}, "", spread(1e3, 1e4)});
+  p.push_back({'R', "Rf", {"oi", "oo"}, "", spread(1e3, 1e4)});
+  p.push_back({'C', "Cf", {"oi", "oo"}, "", spread(1e-9, 1e-7)});
+  p.push_back({'O', "O1", {"oo", "0", "oi"}});
+  p.push_back({'R', "Ro", {"oo", any_node()}, "", spread(1e3, 1e4)});
+  const auto [na, nb] = pair();
+  const auto [nc, nd] = pair();
+  p.push_back({'N', "N1", {na, nb, nc, nd}});
+  const int extra = 5 + pick(4);
+  for (int i = 0; i < extra; ++i) {
+    const auto [a, b] = pair();
+    const auto [k, l] = pair();
+    const std::string name = "x" + std::to_string(i);
+    switch (pick(8)) {
+      case 0:
+        p.push_back({'R', "R" + name, {a, b}, "", spread(100, 1e4)});
+        break;
+      case 1:
+        p.push_back({'C', "C" + name, {a, b}, "", spread(1e-9, 1e-7)});
+        break;
+      case 2:
+        p.push_back({'L', "L" + name, {a, b}, "", spread(1e-3, 1e-1)});
+        break;
+      case 3:
+        p.push_back({'G', "G" + name, {a, b, k, l}, "", gain() * 1e-3L});
+        break;
+      case 4:
+        p.push_back({'E', "E" + name, {a, b, k, l}, "", gain()});
+        break;
+      case 5:
+        p.push_back({'F', "F" + name, {a, b}, "Vs", gain()});
+        break;
+      case 6:
+        p.push_back({'H', "H" + name, {a, b}, "Vs", gain() * 1e3L});
+        break;
+      default:
+        p.push_back({'I', "I" + name, {a, b}, "", spread(1e-4, 1e-3)});
+        break;
+    }
+  }
+  // The subcircuit cell p q: p -R1- t -Vm- u -R2- q, C1 from t to ground,
+  // F1 driven by the current of its own Vm into q.
+  const long double r1 = spread(100, 1e4), r2 = spread(100, 1e4), c1 = spread(1e-9, 1e-7),
+                    f1 = gain();
+  c.netlist = "Random circuit " + std::to_string(seed) + "\n";
+  for (int x = 1; x <= 2; ++x) {
+    const auto [from, to] = pair();
+    const std::string at = "X" + std::to_string(x) + ".";
+    c.netlist += "X" + std::to_string(x) + " " + from + " " + to + " cell\n";
+    p.push_back({'R', at + "R1", {from, at + "t"}, "", r1});
+    p.push_back({'V', at + "Vm", {at + "t", at + "u"}, "", 0});
+    p.push_back({'R', at + "R2", {at + "u", to}, "", r2});
+    p.push_back({'C', at + "C1", {at + "t", "0"}, "", c1});
+    p.push_back({'F', at + "F1", {to, "0"}, at + "Vm", f1});
+  }
+  for (const Part& part : p)
+    if (part.name.find('.') == std::string::npos) c.netlist += card(part);
+  char values[200];
+  std::snprintf(values, sizeof values,
+                ".subckt cell p q\nR1 p t %.21Lg\nVm t u 0\nR2 u q %.21Lg\nC1 t 0 %.21Lg\n"
+                "F1 q 0 Vm %.21Lg\n.ends\n",
+                r1, r2, c1, f1);
+  c.netlist += values;
+  c.netlist += ".print v(n6) v(n2) v(oo) i(V1) i(O1)\n.end\n";
+  return c;
+}
+
+// Random circuits through the chain in both forms, tree and shared mode,
+// against the numeric solve; a circuit whose equations are singular at
+// either frequency is passed over for the next seed.
+TEST(RandomCircuits, ChainMatchesNumericSolveInBothFormsAndModes) {
+  int tried = 0;
+  for (unsigned seed = 1; tried < 6 && seed < 100; ++seed) {
+    const RandomCircuit c = random_circuit(seed);
+    auto numeric = [](const std::vector<Part>& parts, Complex s) {
+      return Mna(parts, std::complex<double>(static_cast<double>(s.real()),
+                                             static_cast<double>(s.imag())));
+    };
+    if (!numeric(c.parts, kOneRadian).solvable() || !numeric(c.parts, kOneKilohertz).solvable())
+      continue;
+    ++tried;
+    for (const std::vector<std::string>& form : kForms)
+      for (const bool shared : {false, true}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + form_name(form) +
+                     (shared ? ", shared" : ", tree"));
+        e2e::ScratchDir dir;
+        cir::testing::Chain chain(
+            dir, c.netlist, cir::testing::kSplitsOff, form,
+            shared ? std::vector<std::string>{"--shared"} : std::vector<std::string>{});
+        ASSERT_EQ(chain.failure(), "") << c.netlist;
+        for (Complex s : {kOneRadian, kOneKilohertz})
+          expect_close(reference(c.parts, s), chain.evaluate(s), show(s));
+        EXPECT_EQ(chain.failure(), "");
+        if (HasFailure()) {
+          dir.keep();
+          return;
+        }
+      }
+  }
+  EXPECT_EQ(tried, 6) << "too many singular circuits";
 }
 
 // ---- The edge form: no cancelling terms, every digit kept ------------------

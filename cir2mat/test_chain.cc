@@ -263,7 +263,8 @@ std::map<std::string, Complex> solve_matrix_file(const std::string& mat,
 }
 
 Chain::Chain(const e2e::ScratchDir& dir, const std::string& netlist, const std::string& setup_sym,
-             const std::vector<std::string>& cir2mat_options)
+             const std::vector<std::string>& cir2mat_options,
+             const std::vector<std::string>& symexp_options)
     : dir_(dir) {
   e2e::write_file(dir.work() / "circuit.cir", netlist);
   e2e::write_file(dir.work() / "setup.sym", setup_sym);
@@ -278,7 +279,10 @@ Chain::Chain(const e2e::ScratchDir& dir, const std::string& netlist, const std::
   mat_ = e2e::read_file(dir.work() / "circuit.mat");
   failure_ = mismatch(mat_, legend_);
   if (!failure_.empty()) return;
-  const e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "circuit.mat\n");
+  std::vector<std::string> symexp_args = symexp_options;
+  if (!symexp_args.empty()) symexp_args.push_back("circuit.mat");
+  const e2e::RunResult sym = e2e::run_program(
+      SYMEXP_BIN, dir, symexp_args.empty() ? "circuit.mat\n" : "", {.args = symexp_args});
   if (sym.status != 0) failure_ = "symexp: " + sym.console;
   out_ = e2e::read_file(dir.work() / "circuit.out");
 }

@@ -48,12 +48,13 @@ extern const std::string kSplitsOff;
 
 class Chain {
  public:
-  // Writes netlist as circuit.cir into dir.work() and runs cir2mat (with
-  // the options given) and symexp there, with the splits at two to five
+  // Writes netlist as circuit.cir into dir.work() and runs cir2mat and
+  // symexp there (each with the options given), with the splits at two to five
   // nodes off unless setup_sym says otherwise.
   Chain(const e2e::ScratchDir& dir, const std::string& netlist,
         const std::string& setup_sym = kSplitsOff,
-        const std::vector<std::string>& cir2mat_options = {});
+        const std::vector<std::string>& cir2mat_options = {},
+        const std::vector<std::string>& symexp_options = {});
 
   // "" while every program has done its work, else what went wrong.
   const std::string& failure() const { return failure_; }
