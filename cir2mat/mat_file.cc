@@ -75,7 +75,9 @@ Lines element_table(const Circuit& circuit, const MatrixSystem& system) {
   for (std::size_t i = 0; i < circuit.elements.size(); ++i) {
     std::string text = "  " + describe(circuit, circuit.elements[i]) + ":";
     for (const std::string& n : names[i]) text += " " + n;
-    if (names[i].empty()) text += " (none)";
+    const bool dropped = std::find(system.dropped.begin(), system.dropped.end(),
+                                   static_cast<int>(i)) != system.dropped.end();
+    if (names[i].empty()) text += dropped ? " (adds nothing: left out)" : " (none)";
     comment(lines, text);
   }
   return lines;
