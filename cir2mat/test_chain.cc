@@ -168,6 +168,9 @@ void read_edge(const std::string& text, int& from, int& to) {
   to = b.empty() ? 0 : number_or_zero(b);
 }
 
+// How long symexp and expcalc may take.
+constexpr unsigned kSeconds = 300;
+
 }  // namespace
 
 const std::string kSplitsOff =
@@ -281,8 +284,11 @@ Chain::Chain(const e2e::ScratchDir& dir, const std::string& netlist, const std::
   if (!failure_.empty()) return;
   std::vector<std::string> symexp_args = symexp_options;
   if (!symexp_args.empty()) symexp_args.push_back("circuit.mat");
-  const e2e::RunResult sym = e2e::run_program(
-      SYMEXP_BIN, dir, symexp_args.empty() ? "circuit.mat\n" : "", {.args = symexp_args});
+  // The 741 in the edge form takes symexp a second, and a minute under
+  // the sanitizers on a loaded machine.
+  const e2e::RunResult sym =
+      e2e::run_program(SYMEXP_BIN, dir, symexp_args.empty() ? "circuit.mat\n" : "",
+                       {.args = symexp_args, .seconds = kSeconds});
   if (sym.status != 0) failure_ = "symexp: " + sym.console;
   out_ = e2e::read_file(dir.work() / "circuit.out");
 }
@@ -297,7 +303,8 @@ std::map<std::string, Complex> Chain::evaluate(Complex s) {
                                                  std::to_string(what.size() + 1) +
                                                  "\n[list]\nx;\n");
   e2e::write_file(dir_.work() / "circuit.out", with_values(out_, entry_values(legend_, s)));
-  const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir_, "circuit.out\n");
+  const e2e::RunResult calc =
+      e2e::run_program(EXPCALC_BIN, dir_, "circuit.out\n", {.seconds = kSeconds});
   if (calc.status != 0) {
     failure_ = "expcalc: " + calc.console;
     return {};

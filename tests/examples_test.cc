@@ -369,7 +369,7 @@ e2e::RunResult run_shell(const e2e::ScratchDir& dir, const std::string& commands
   const fs::path script = dir.root() / "commands.sh";
   e2e::write_file(script, "#!/bin/bash\nexport BODE_NO_INSTALL=1\n" + commands);
   chmod(script.c_str(), 0755);
-  return e2e::run_program(script, dir, "", 120);
+  return e2e::run_program(script, dir, "", 300);
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
