@@ -246,13 +246,15 @@ def shared_cases(args):
 
 
 def circuit_case(args, netlist):
-    """The matrix file that cir2mat writes for a netlist, as a case."""
+    """The matrix file that cir2mat --entries writes for a netlist, as a
+    case: the form that numeric.parse_mat reads and that the shared mode's
+    targets were set on (bench/edge_form.py measures the edge form)."""
     d = os.path.join(args.work, "cir2mat")
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     shutil.copy(netlist, d)
     name = os.path.basename(netlist)
-    subprocess.run([args.cir2mat, name], cwd=d, check=True, capture_output=True)
+    subprocess.run([args.cir2mat, "--entries", name], cwd=d, check=True, capture_output=True)
     with open(os.path.join(d, name[:-4] + ".mat"), encoding="latin-1") as fh:
         text = fh.read()
     shutil.rmtree(d, ignore_errors=True)

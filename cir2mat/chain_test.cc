@@ -1,15 +1,20 @@
 // Every element kind, and subcircuits nested two deep, through the whole
-// chain (cir2mat, symexp, expcalc) against a modified nodal solve of the
-// same circuit written here with Eigen, at DC and at 1 kHz. The solve here
+// chain (cir2mat, symexp, expcalc) in both forms of the equations (edges
+// and entries) against a modified nodal solve of the same circuit written
+// here with Eigen, at DC and at 1 kHz; and cir2mat's matrix file solved
+// numerically against the same. The solve here
 // is the textbook one and shares nothing with cir2mat: inductors are
 // branches with a current of their own (so that DC needs no limit), the
 // rows of E and H are not negated, op-amps are nullors of their own.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,8 @@ class Mna {
     b_ = Eigen::VectorXcd::Zero(k);
     for (const Part& p : parts) stamp(p);
   }
+
+  bool solvable() const { return Eigen::FullPivLU<Eigen::MatrixXcd>(a_).isInvertible(); }
 
   Solution solve() const {
     Eigen::FullPivLU<Eigen::MatrixXcd> lu(a_);
@@ -156,6 +163,7 @@ std::string netlist_of(const Case& c) {
 // stays just off 0; the reference is solved at s = 0 itself.
 const Complex kNearDc(0, 1e-9L);
 const Complex kOneKilohertz(0, 2 * std::numbers::pi_v<long double> * 1000);
+const Complex kOneRadian(0, 1);
 
 void expect_close(const Solution& want, const Solution& got, const std::string& where) {
   long double scale = 0;
@@ -302,16 +310,43 @@ const Case kCases[] = {
 
 class ElementKinds : public testing::TestWithParam<Case> {};
 
+const std::vector<std::string> kForms[] = {{}, {"--entries"}};
+
+std::string show(Complex s) { return cir::testing::show(s); }
+
+std::string form_name(const std::vector<std::string>& options) {
+  return options.empty() ? "edges" : "entries";
+}
+
+TEST_P(ElementKinds, MatrixFileMatchesNumericSolve) {
+  const Case& c = GetParam();
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, netlist_of(c), cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    // A numeric solve of the matrix file at s near 0 would lose the digits
+    // of 1/(s L) against the other entries: 1 rad/s instead.
+    expect_close(reference(c.parts, kOneRadian), chain.solve(kOneRadian), "1 rad/s");
+    expect_close(reference(c.parts, kOneKilohertz), chain.solve(kOneKilohertz), "1 kHz");
+    EXPECT_EQ(chain.failure(), "");
+    if (HasFailure()) dir.keep();
+  }
+}
+
 TEST_P(ElementKinds, ChainMatchesNumericSolve) {
   const Case& c = GetParam();
-  e2e::ScratchDir dir;
-  cir::testing::Chain chain(dir, netlist_of(c));
-  ASSERT_EQ(chain.failure(), "");
-  EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
-  expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
-  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
-  EXPECT_EQ(chain.failure(), "");
-  if (HasFailure()) dir.keep();
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, netlist_of(c), cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
+    expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
+    expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
+    EXPECT_EQ(chain.failure(), "");
+    if (HasFailure()) dir.keep();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ElementKinds, testing::ValuesIn(kCases),
@@ -341,6 +376,341 @@ TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
   ASSERT_EQ(got.size(), 1u) << "one unknown, the output";
   const Solution want = reference(driven, kOneKilohertz);
   expect_close({{"v(out)", want.at("v(out)")}}, got, "1 kHz");
+  if (HasFailure()) dir.keep();
+}
+
+// ---- Random circuits ----------------------------------------------------------
+
+// A random circuit of every element kind: a tree of resistors over six
+// nodes, a source behind a resistor, a 0 V source that senses the current
+// for F and H, an inverting op-amp stage whose current is asked for, a
+// nullor, random further elements, and a subcircuit called twice. The
+// parts are the circuit expanded, for the reference; the text is the
+// netlist as written.
+struct RandomCircuit {
+  std::vector<Part> parts;
+  std::string netlist;
+};
+
+RandomCircuit random_circuit(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto spread = [&](long double low, long double high) {
+    return low * std::pow(high / low, std::uniform_real_distribution<long double>(0, 1)(rng));
+  };
+  const std::vector<std::string> nodes = {"0", "n1", "n2", "n3", "n4", "n5", "n6"};
+  auto any_node = [&] { return nodes[pick(7)]; };
+  auto pair = [&] {
+    std::string a = any_node(), b = any_node();
+    while (b == a) b = any_node();
+    return std::pair{a, b};
+  };
+  auto gain = [&] { return (pick(2) ? 1 : -1) * spread(0.2L, 3); };
+  RandomCircuit c;
+  std::vector<Part>& p = c.parts;
+  p.push_back({'V', "V1", {"in", "0"}, "", 1});
+  p.push_back({'R', "R0", {"in", "n1"}, "", spread(100, 1e4)});
+  for (int i = 2; i <= 6; ++i)
+    p.push_back({'R',
+                 "Rt" + std::to_string(i),
+                 {"n" + std::to_string(i), "n" + std::to_string(1 + pick(i - 1))},
+                 "",
+                 spread(100, 1e4)});
+  p.push_back({'R', "Rg", {"n" + std::to_string(1 + pick(6)), "0"}, "", spread(100, 1e4)});
+  p.push_back({'V', "Vs", {"n3", "ns"}, "", 0});
+  p.push_back({'R', "Rs", {"ns", any_node()}, "", spread(100, 1e4)});
+  p.push_back({'R', "Ri", {any_node(), "oi"}, "", spread(1e3, 1e4)});
+  p.push_back({'R', "Rf", {"oi", "oo"}, "", spread(1e3, 1e4)});
+  p.push_back({'C', "Cf", {"oi", "oo"}, "", spread(1e-9, 1e-7)});
+  p.push_back({'O', "O1", {"oo", "0", "oi"}});
+  p.push_back({'R', "Ro", {"oo", any_node()}, "", spread(1e3, 1e4)});
+  const auto [na, nb] = pair();
+  const auto [nc, nd] = pair();
+  p.push_back({'N', "N1", {na, nb, nc, nd}});
+  const int extra = 5 + pick(4);
+  for (int i = 0; i < extra; ++i) {
+    const auto [a, b] = pair();
+    const auto [k, l] = pair();
+    const std::string name = "x" + std::to_string(i);
+    switch (pick(8)) {
+      case 0:
+        p.push_back({'R', "R" + name, {a, b}, "", spread(100, 1e4)});
+        break;
+      case 1:
+        p.push_back({'C', "C" + name, {a, b}, "", spread(1e-9, 1e-7)});
+        break;
+      case 2:
+        p.push_back({'L', "L" + name, {a, b}, "", spread(1e-3, 1e-1)});
+        break;
+      case 3:
+        p.push_back({'G', "G" + name, {a, b, k, l}, "", gain() * 1e-3L});
+        break;
+      case 4:
+        p.push_back({'E', "E" + name, {a, b, k, l}, "", gain()});
+        break;
+      case 5:
+        p.push_back({'F', "F" + name, {a, b}, "Vs", gain()});
+        break;
+      case 6:
+        p.push_back({'H', "H" + name, {a, b}, "Vs", gain() * 1e3L});
+        break;
+      default:
+        p.push_back({'I', "I" + name, {a, b}, "", spread(1e-4, 1e-3)});
+        break;
+    }
+  }
+  // The subcircuit cell p q: p -R1- t -Vm- u -R2- q, C1 from t to ground,
+  // F1 driven by the current of its own Vm into q.
+  const long double r1 = spread(100, 1e4), r2 = spread(100, 1e4), c1 = spread(1e-9, 1e-7),
+                    f1 = gain();
+  c.netlist = "Random circuit " + std::to_string(seed) + "\n";
+  for (int x = 1; x <= 2; ++x) {
+    const auto [from, to] = pair();
+    const std::string at = "X" + std::to_string(x) + ".";
+    c.netlist += "X" + std::to_string(x) + " " + from + " " + to + " cell\n";
+    p.push_back({'R', at + "R1", {from, at + "t"}, "", r1});
+    p.push_back({'V', at + "Vm", {at + "t", at + "u"}, "", 0});
+    p.push_back({'R', at + "R2", {at + "u", to}, "", r2});
+    p.push_back({'C', at + "C1", {at + "t", "0"}, "", c1});
+    p.push_back({'F', at + "F1", {to, "0"}, at + "Vm", f1});
+  }
+  for (const Part& part : p)
+    if (part.name.find('.') == std::string::npos) c.netlist += card(part);
+  char values[200];
+  std::snprintf(values, sizeof values,
+                ".subckt cell p q\nR1 p t %.21Lg\nVm t u 0\nR2 u q %.21Lg\nC1 t 0 %.21Lg\n"
+                "F1 q 0 Vm %.21Lg\n.ends\n",
+                r1, r2, c1, f1);
+  c.netlist += values;
+  c.netlist += ".print v(n6) v(n2) v(oo) i(V1) i(O1)\n.end\n";
+  return c;
+}
+
+// Random circuits through the chain in both forms, tree and shared mode,
+// against the numeric solve; a circuit whose equations are singular at
+// either frequency is passed over for the next seed.
+TEST(RandomCircuits, ChainMatchesNumericSolveInBothFormsAndModes) {
+  int tried = 0;
+  for (unsigned seed = 1; tried < 6 && seed < 100; ++seed) {
+    const RandomCircuit c = random_circuit(seed);
+    auto numeric = [](const std::vector<Part>& parts, Complex s) {
+      return Mna(parts, std::complex<double>(static_cast<double>(s.real()),
+                                             static_cast<double>(s.imag())));
+    };
+    if (!numeric(c.parts, kOneRadian).solvable() || !numeric(c.parts, kOneKilohertz).solvable())
+      continue;
+    ++tried;
+    for (const std::vector<std::string>& form : kForms)
+      for (const bool shared : {false, true}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + form_name(form) +
+                     (shared ? ", shared" : ", tree"));
+        e2e::ScratchDir dir;
+        cir::testing::Chain chain(
+            dir, c.netlist, cir::testing::kSplitsOff, form,
+            shared ? std::vector<std::string>{"--shared"} : std::vector<std::string>{});
+        ASSERT_EQ(chain.failure(), "") << c.netlist;
+        for (Complex s : {kOneRadian, kOneKilohertz})
+          expect_close(reference(c.parts, s), chain.evaluate(s), show(s));
+        EXPECT_EQ(chain.failure(), "");
+        if (HasFailure()) {
+          dir.keep();
+          return;
+        }
+      }
+  }
+  EXPECT_EQ(tried, 6) << "too many singular circuits";
+}
+
+// ---- The edge form: no cancelling terms, every digit kept ------------------
+
+// setup.sym with the splits at two to five nodes on, for graphs of more
+// than 4 nodes.
+const std::string kSplitsOn =
+    "Five-node split\n4 0.3\nFour-node split\n4 0.3\nThree-node split\n4 0.3\n"
+    "Two-node split\n4 0.4\n";
+
+// The number of products in symexp's det when written out: the result
+// file with every value line 1 and every sign + evaluated by expcalc.
+long double term_count(const e2e::ScratchDir& dir, const std::string& out) {
+  std::istringstream lines(out);
+  std::string line, counted;
+  bool statements = false;
+  while (std::getline(lines, line)) {
+    const std::size_t eq = line.find('=');
+    if (!statements && eq != std::string::npos && (line[0] == 'a' || line[0] == 'b')) {
+      line = line.substr(0, eq) + "=1;\r";
+    } else if (line.rfind("det=", 0) == 0 || statements) {
+      statements = true;
+      std::replace(line.begin(), line.end(), '-', '+');
+    }
+    counted += line + "\n";
+  }
+  e2e::write_file(dir.work() / "count.out", counted);
+  e2e::write_file(dir.work() / "setup.cal",
+                  "[precision]\n16\n[notation]\n0\n[lastcount]\n0\n[list]\ndet;\n");
+  const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "count.out\n");
+  EXPECT_EQ(calc.status, 0) << calc.console;
+  return cir::testing::printed(e2e::read_file(dir.work() / "count.clc"))["det"].real();
+}
+
+// The spanning trees of the graph of the two-terminal elements, by the
+// matrix-tree theorem: the determinant of the Laplacian with every edge 1,
+// ground's row and column struck.
+long double spanning_trees(const std::vector<Part>& parts) {
+  std::map<std::string, int> index;
+  for (const Part& p : parts)
+    for (const std::string& n : p.nodes)
+      if (n != "0") index.emplace(n, static_cast<int>(index.size()));
+  Eigen::MatrixXd laplacian = Eigen::MatrixXd::Zero(index.size(), index.size());
+  for (const Part& p : parts) {
+    if (p.letter == 'I') continue;
+    const int a = p.nodes[0] == "0" ? -1 : index[p.nodes[0]];
+    const int b = p.nodes[1] == "0" ? -1 : index[p.nodes[1]];
+    if (a >= 0) laplacian(a, a) += 1;
+    if (b >= 0) laplacian(b, b) += 1;
+    if (a >= 0 && b >= 0) laplacian(a, b) -= 1, laplacian(b, a) -= 1;
+  }
+  return std::round(laplacian.determinant());
+}
+
+// A k x k grid of resistors, its corner node g1_1 fed by a current source
+// and tied to ground by R0; names and values differ from edge to edge.
+std::vector<Part> grid(int k) {
+  auto node = [](int i, int j) { return "g" + std::to_string(i) + "_" + std::to_string(j); };
+  std::vector<Part> parts = {{'I', "I1", {"0", node(1, 1)}, "", 1e-3},
+                             {'R', "R0", {node(1, 1), "0"}, "", 50}};
+  for (int i = 1; i <= k; ++i)
+    for (int j = 1; j <= k; ++j) {
+      const std::string at = std::to_string(i) + std::to_string(j);
+      if (j < k)
+        parts.push_back({'R', "Rh" + at, {node(i, j), node(i, j + 1)}, "", 100.0L * i + j});
+      if (i < k) parts.push_back({'R', "Rv" + at, {node(i, j), node(i + 1, j)}, "", 10.0L * j + i});
+    }
+  return parts;
+}
+
+// R, C, L and a conductance written as G, with a parallel pair and a
+// shorted resistor that cir2mat leaves out.
+const std::vector<Part> kReactive = {
+    {'I', "I1", {"0", "a"}, "", 1e-3},           {'R', "R1", {"a", "0"}, "", 1e3},
+    {'C', "C1", {"a", "b"}, "", 1e-9},           {'L', "L1", {"b", "0"}, "", 1e-3},
+    {'R', "R2", {"b", "c"}, "", 2.2e3},          {'C', "C2", {"c", "0"}, "", 4.7e-9},
+    {'G', "G1", {"a", "c", "a", "c"}, "", 1e-4}, {'L', "L2", {"c", "a"}, "", 4.7e-3},
+    {'R', "R3", {"c", "0"}, "", 10e3},           {'R', "R4", {"c", "d"}, "", 1e3},
+    {'C', "C3", {"d", "0"}, "", 1e-9},           {'R', "R5", {"d", "d"}, "", 1},
+};
+
+std::string netlist_with(const std::string& title, const std::vector<Part>& parts,
+                         const std::string& requests) {
+  std::string text = title + "\n";
+  for (const Part& p : parts) text += card(p);
+  return text + requests + ".end\n";
+}
+
+// The determinant of a network of R, C, L and G in the edge form has one
+// product per spanning tree, in the tree mode and in the shared mode, with
+// the splits at two to five nodes off (their combination of the parts
+// writes products of opposite signs); the entry form has many more.
+TEST(EdgeForm, DeterminantHasOneProductPerSpanningTree) {
+  struct Network {
+    const char* name;
+    std::vector<Part> parts;
+    std::string print;
+  };
+  const Network networks[] = {{"grid3", grid(3), ".print v(g3_3)\n"},
+                              {"grid4", grid(4), ".print v(g4_4)\n"},
+                              {"reactive", kReactive, ".print v(d)\n"}};
+  for (const Network& n : networks) {
+    std::vector<Part> kept = n.parts;
+    std::erase_if(kept, [](const Part& p) { return p.nodes[0] == p.nodes[1]; });
+    const long double trees = spanning_trees(kept);
+    {
+      SCOPED_TRACE(n.name);
+      e2e::ScratchDir dir;
+      cir::testing::Chain chain(dir, netlist_with(n.name, n.parts, n.print));
+      ASSERT_EQ(chain.failure(), "");
+      EXPECT_EQ(term_count(dir, chain.result_file()), trees);
+      const e2e::RunResult shared =
+          e2e::run_program(SYMEXP_BIN, dir, "", {.args = {"--shared", "circuit.mat"}});
+      ASSERT_EQ(shared.status, 0) << shared.console;
+      EXPECT_EQ(term_count(dir, e2e::read_file(dir.work() / "circuit.out")), trees) << "shared";
+      if (HasFailure()) dir.keep();
+    }
+  }
+  e2e::ScratchDir dir;
+  cir::testing::Chain entries(dir, netlist_with("grid3", grid(3), ".print v(g3_3)\n"),
+                              cir::testing::kSplitsOff, {"--entries"});
+  ASSERT_EQ(entries.failure(), "");
+  EXPECT_GT(term_count(dir, entries.result_file()), 2 * spanning_trees(grid(3)))
+      << "the entry form writes pairs that cancel";
+}
+
+// The issue's bond wire: 1 nH between two nodes of a 1 Mohm network. Its
+// admittance is 1e14 times that of the resistors at 1 Hz; in the entry form
+// it entered as Y*Y - Y*Y and v(b) lost 6 digits at 1 Hz. Against the
+// closed form R2 / ((R1 + sL)(1 + s R2 C) + R2), 1 Hz to 1 MHz.
+TEST(EdgeForm, BondWireKeepsEveryDigit) {
+  const char* netlist =
+      "Bond wire\nV1 in 0 AC 1\nR1 in a 1meg\nL1 a b 1n\nR2 b 0 1meg\nC1 b 0 1p\n.print v(b)\n";
+  const long double r1 = 1e6L, l = 1e-9L, r2 = 1e6L, c = 1e-12L;
+  for (const std::string* setup : {&cir::testing::kSplitsOff, &kSplitsOn}) {
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, netlist, *setup);
+    ASSERT_EQ(chain.failure(), "");
+    for (long double hz = 1; hz <= 1e6L; hz *= 10) {
+      const Complex s(0, 2 * std::numbers::pi_v<long double> * hz);
+      const Complex want = r2 / ((r1 + s * l) * (1.0L + s * r2 * c) + r2);
+      const Complex got = chain.evaluate(s)["v(b)"];
+      EXPECT_LE(std::abs(got - want), 1e-12L * std::abs(want))
+          << hz << " Hz: " << cir::testing::show(got) << ", exact " << cir::testing::show(want);
+    }
+    EXPECT_EQ(chain.failure(), "");
+  }
+}
+
+// The determinant of a 40-section ladder (series 1 uH with its winding of
+// 0.1 ohm, 400 pF shunts, 50 ohm at both ends, a Norton source) at 1 Hz,
+// with the splits on, and its output voltage: against the sums over the
+// spanning trees and the two-trees built up section by section from the
+// load, which subtract nothing. In the entry form the determinant was off
+// by 1e38.
+TEST(EdgeForm, LadderDeterminantAtOneHertz) {
+  constexpr int kSections = 40;
+  const long double l = 1e-6L, rw = 0.1L, c = 400e-12L, r = 50, current = 20e-3L;
+  std::string netlist = "Ladder\nI1 0 n0 20m\nRs n0 0 50\n";
+  for (int k = 1; k <= kSections; ++k) {
+    const std::string at = std::to_string(k), before = std::to_string(k - 1);
+    netlist += "L" + at + " n" + before + " m" + at + " 1u\nRw" + at + " m" + at + " n" + at +
+               " 0.1\nC" + at + " n" + at + " 0 400p\n";
+  }
+  netlist += "RL n40 0 50\n.print v(n40)\n";
+  e2e::ScratchDir dir;
+  cir::testing::Chain chain(dir, netlist, kSplitsOn);
+  ASSERT_EQ(chain.failure(), "");
+  const Complex s(0, 2 * std::numbers::pi_v<long double>);
+  // A two-terminal part between a node and ground: its tree sum t and its
+  // two-tree sum f (the node apart from ground); an edge of admittance y
+  // has t = y, f = 1.
+  struct Part {
+    Complex t, f;
+  };
+  auto series = [](Part a, Part b) { return Part{a.t * b.t, a.f * b.t + a.t * b.f}; };
+  auto parallel = [](Part a, Part b) { return Part{a.t * b.f + a.f * b.t, a.f * b.f}; };
+  auto edge = [](Complex y) { return Part{y, 1}; };
+  Part load = parallel(edge(s * c), edge(1 / r));
+  Complex gain = 1;  // v(n40) / v(n0)
+  for (int k = kSections; k >= 1; --k) {
+    const Part branch = series(edge(1.0L / (s * l)), series(edge(1 / rw), load));
+    gain *= (load.f / load.t) / (branch.f / branch.t);
+    load = parallel(k > 1 ? edge(s * c) : edge(1 / r), branch);
+  }
+  const Complex want_det = load.t, want_out = current * load.f / load.t * gain;
+  const Complex out = chain.evaluate(s)["v(n40)"];
+  EXPECT_LE(std::abs(chain.det() - want_det), 1e-9L * std::abs(want_det))
+      << cir::testing::show(chain.det()) << ", exact " << cir::testing::show(want_det);
+  EXPECT_LE(std::abs(out - want_out), 1e-9L * std::abs(want_out))
+      << cir::testing::show(out) << ", exact " << cir::testing::show(want_out);
+  EXPECT_EQ(chain.failure(), "");
   if (HasFailure()) dir.keep();
 }
 

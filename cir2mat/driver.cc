@@ -18,15 +18,20 @@ constexpr const char* kVersion = "cir2mat 1.0";
 
 constexpr const char* kUsage =
     "usage: cir2mat CIRCUIT.cir\n"
+    "       cir2mat --entries CIRCUIT.cir\n"
     "Reads a SPICE-style netlist and writes CIRCUIT.mat, the modified nodal\n"
-    "equations for symexp, and CIRCUIT.legend, a tab-separated table of what\n"
-    "each matrix entry and unknown stands for.\n"
+    "equations for symexp with each element once, as an edge in the row and\n"
+    "the column graph, and CIRCUIT.legend, a tab-separated table of what each\n"
+    "element line and unknown stands for.\n"
+    "  --entries  write matrix entries instead: an element at every position\n"
+    "             it has in the matrix, at s = 1\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "See cir2mat(1) for the netlist syntax and the files.\n";
 
 int usage_error(const std::string& what, std::ostream& err) {
-  err << "cir2mat: " << what << "\nusage: cir2mat CIRCUIT.cir (cir2mat --help for more)\n";
+  err << "cir2mat: " << what
+      << "\nusage: cir2mat [--entries] CIRCUIT.cir (cir2mat --help for more)\n";
   return kExitUsage;
 }
 
@@ -59,7 +64,21 @@ bool read_file(const std::string& name, std::string& text, std::ostream& err) {
   return true;
 }
 
-int translate_file(const std::string& input, std::ostream& out, std::ostream& err) {
+// "3 rows, 8 entries, 1 unknown" or "3 rows, 5 elements, 1 source, 1 unknown".
+std::string counts(const MatrixSystem& s) {
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = std::to_string(s.rows.size()) + " rows, ";
+  if (s.form == Form::edges)
+    text += count(s.elements.size(), "element", "elements") + ", " +
+            count(s.sources.size(), "source", "sources");
+  else
+    text += std::to_string(s.coefficients.size() + s.right_hand_side.size()) + " entries";
+  return text + ", " + count(s.unknowns.size(), "unknown", "unknowns");
+}
+
+int translate_file(const std::string& input, Form form, std::ostream& out, std::ostream& err) {
   const fs::path mat = fs::path(input).replace_extension(".mat");
   const fs::path legend = fs::path(input).replace_extension(".legend");
   if (mat == fs::path(input) || legend == fs::path(input))
@@ -69,7 +88,7 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
 
   Translation t;
   try {
-    translate(raw, fs::path(input).filename().string(), legend.filename().string(), t);
+    translate(raw, fs::path(input).filename().string(), legend.filename().string(), t, form);
   } catch (const NetlistError& e) {
     print_remarks(err, input, t);
     print(err, input, t.deck, "error", e);
@@ -82,10 +101,8 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
     err << "cir2mat: " << failed << "\n";
     return kExitError;
   }
-  out << "cir2mat: wrote " << mat.string() << " (" << t.system.rows.size() << " rows, "
-      << t.system.coefficients.size() + t.system.right_hand_side.size() << " entries, "
-      << t.system.unknowns.size() << (t.system.unknowns.size() == 1 ? " unknown" : " unknowns")
-      << ") and " << legend.string() << "\n";
+  out << "cir2mat: wrote " << mat.string() << " (" << counts(t.system) << ") and "
+      << legend.string() << "\n";
   return kExitWritten;
 }
 
@@ -93,7 +110,12 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
 
 int run_cir2mat(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> files;
+  Form form = Form::edges;
   for (const std::string& a : args) {
+    if (a == "--entries") {
+      form = Form::entries;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       out << kUsage;
       return kExitWritten;
@@ -107,7 +129,7 @@ int run_cir2mat(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (files.size() != 1)
     return usage_error(files.empty() ? "no netlist given" : "one netlist at a time", err);
-  return translate_file(files[0], out, err);
+  return translate_file(files[0], form, out, err);
 }
 
 }  // namespace cir

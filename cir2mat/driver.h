@@ -1,5 +1,7 @@
 // The command line of cir2mat:
-//   cir2mat CIRCUIT.cir      writes CIRCUIT.mat and CIRCUIT.legend
+//   cir2mat [--entries] CIRCUIT.cir   writes CIRCUIT.mat and CIRCUIT.legend,
+//                                      with each element once, as edges, or
+//                                      with --entries as matrix entries
 //   cir2mat --help | --version
 // Messages go to `err` as FILE:LINE: error|warning: TEXT, followed by the
 // line they are about; the report of the files written goes to `out`.

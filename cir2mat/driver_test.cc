@@ -25,15 +25,18 @@ Outcome run(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-// Writes text as circuit.cir in dir and translates it.
-Outcome translate(const e2e::ScratchDir& dir, const std::string& text) {
+// Writes text as circuit.cir in dir and translates it, with the options given.
+Outcome translate(const e2e::ScratchDir& dir, const std::string& text,
+                  std::vector<std::string> options = {}) {
   e2e::write_file(dir.work() / "circuit.cir", text);
-  return run({(dir.work() / "circuit.cir").string()});
+  options.push_back((dir.work() / "circuit.cir").string());
+  return run(options);
 }
 
 TEST(Cir2mat, WritesMatrixAndLegendAndSaysSo) {
   e2e::ScratchDir dir;
-  const Outcome r = translate(dir, "Divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0\n.print v(out)\n");
+  const Outcome r =
+      translate(dir, "Divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0\n.print v(out)\n", {"--entries"});
   EXPECT_EQ(r.status, cir::kExitWritten);
   const std::string mat = (dir.work() / "circuit.mat").string();
   EXPECT_EQ(r.out, "cir2mat: wrote " + mat + " (3 rows, 8 entries, 1 unknown) and " +
@@ -46,6 +49,36 @@ TEST(Cir2mat, WritesMatrixAndLegendAndSaysSo) {
   EXPECT_FALSE(fs::exists(mat + ".tmp"));
 }
 
+// The edge form, the default: each element once, the V source as its two
+// unit elements and its source line, a shorted element left out with a note.
+TEST(Cir2mat, WritesEachElementOnceAsEdges) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(
+      dir,
+      "Divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0 2k\nC1 out 0 1n\nR3 in in 5\n.print v(out)\n");
+  EXPECT_EQ(r.status, cir::kExitWritten);
+  const std::string mat = (dir.work() / "circuit.mat").string();
+  EXPECT_EQ(r.out, "cir2mat: wrote " + mat + " (3 rows, 5 elements, 1 source, 1 unknown) and " +
+                       (dir.work() / "circuit.legend").string() + "\n");
+  EXPECT_EQ(r.err, (dir.work() / "circuit.cir").string() +
+                       ":6: note: R3 adds nothing (both ends on node in): left out\n"
+                       "    R3 in in 5\n");
+  const std::string text = e2e::read_file(mat);
+  EXPECT_NE(text.find("\ngV1i 1 0 3 0 1 0\ngV1v 3 0 1 0 1 0\ngR1 1 2 1 2 0.001 0\n"
+                      "gR2 2 0 2 0 5e-04 0\ngC1 2 0 2 0 1e-09 1\nbV1 3 1\n.xout 2\n.e\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(e2e::read_file(dir.work() / "circuit.legend"),
+            "name\telement\tkind\tvalue\tpower\trow\tcolumn\n"
+            "aV1i\tV1\tunit\t1\t0\t1 0\t3 0\n"
+            "aV1v\tV1\tunit\t1\t0\t3 0\t1 0\n"
+            "aR1\tR1\tconductance\t0.001\t0\t1 2\t1 2\n"
+            "aR2\tR2\tconductance\t5e-04\t0\t2 0\t2 0\n"
+            "aC1\tC1\tcapacitance\t1e-09\t1\t2 0\t2 0\n"
+            "bV1\tV1\tsource\t1\t0\t3\t-\n"
+            "xout\tv(out)\tunknown\t-\t-\t-\t2\n");
+}
+
 TEST(Cir2mat, UsageAndInformation) {
   EXPECT_EQ(run({}).status, cir::kExitUsage);
   EXPECT_EQ(run({"a.cir", "b.cir"}).status, cir::kExitUsage);
@@ -55,6 +88,7 @@ TEST(Cir2mat, UsageAndInformation) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: cir2mat CIRCUIT.cir\n", 0), 0u);
   EXPECT_EQ(run({"--version"}).out, "cir2mat 1.0\n");
+  EXPECT_EQ(run({"--entries"}).status, cir::kExitUsage) << "an option is not a netlist";
   const Outcome missing = run({"/nonexistent/x.cir"});
   EXPECT_EQ(missing.status, cir::kExitError);
   EXPECT_EQ(missing.err, "cir2mat: cannot read /nonexistent/x.cir: No such file or directory\n");
@@ -66,6 +100,7 @@ struct Fault {
   const char* netlist;
   int line;
   const char* message;
+  const char* edges_message = nullptr;  // where the edge form says otherwise
 };
 
 const Fault kFaults[] = {
@@ -104,7 +139,9 @@ const Fault kFaults[] = {
     // More rows than symexp takes: 190 nodes and one source.
     {nullptr, 191,
      "more than 190 rows: the circuit needs 191 (one per node, and one per V, E, "
-     "H, O and N)"},
+     "H, O and N)",
+     "more than 190 rows: the circuit needs 191 (one per node, and one per V, E "
+     "and H, and per O and N whose current is asked for)"},
     // Requests.
     {"t\nR1 a 0 1\n.print v(b)\n", 3, "v(b): no node b"},
     {"t\nR1 a 0 1\n.print i(R1)\n", 3, "i(R1): only the currents of V, E, H, O and N are unknowns"},
@@ -125,27 +162,31 @@ std::string too_many_rows() {
 }
 
 TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {
-  for (const Fault& f : kFaults) {
-    const std::string netlist = f.netlist ? f.netlist : too_many_rows();
-    e2e::ScratchDir dir;
-    e2e::write_file(dir.work() / "circuit.mat", "earlier\n");
-    e2e::write_file(dir.work() / "circuit.legend", "earlier\n");
-    const Outcome r = translate(dir, netlist);
-    SCOPED_TRACE(netlist.substr(0, 60));
-    EXPECT_EQ(r.status, cir::kExitError);
-    const std::string file = (dir.work() / "circuit.cir").string();
-    std::string want =
-        file + (f.line ? ":" + std::to_string(f.line) : "") + ": error: " + f.message + "\n";
-    if (f.line) {
-      std::istringstream lines(netlist);
-      std::string line;
-      for (int i = 0; i < f.line; ++i) std::getline(lines, line);
-      want += "    " + line + "\n";
+  for (const Fault& f : kFaults)
+    for (bool entries : {true, false}) {
+      const std::string netlist = f.netlist ? f.netlist : too_many_rows();
+      e2e::ScratchDir dir;
+      e2e::write_file(dir.work() / "circuit.mat", "earlier\n");
+      e2e::write_file(dir.work() / "circuit.legend", "earlier\n");
+      const Outcome r =
+          translate(dir, netlist,
+                    entries ? std::vector<std::string>{"--entries"} : std::vector<std::string>{});
+      SCOPED_TRACE(netlist.substr(0, 60) + (entries ? " (entries)" : " (edges)"));
+      EXPECT_EQ(r.status, cir::kExitError);
+      const std::string file = (dir.work() / "circuit.cir").string();
+      const char* message = !entries && f.edges_message ? f.edges_message : f.message;
+      std::string want =
+          file + (f.line ? ":" + std::to_string(f.line) : "") + ": error: " + message + "\n";
+      if (f.line) {
+        std::istringstream lines(netlist);
+        std::string line;
+        for (int i = 0; i < f.line; ++i) std::getline(lines, line);
+        want += "    " + line + "\n";
+      }
+      EXPECT_EQ(r.err, want + "cir2mat: nothing written\n");
+      EXPECT_EQ(e2e::read_file(dir.work() / "circuit.mat"), "earlier\n");
+      EXPECT_EQ(e2e::read_file(dir.work() / "circuit.legend"), "earlier\n");
     }
-    EXPECT_EQ(r.err, want + "cir2mat: nothing written\n");
-    EXPECT_EQ(e2e::read_file(dir.work() / "circuit.mat"), "earlier\n");
-    EXPECT_EQ(e2e::read_file(dir.work() / "circuit.legend"), "earlier\n");
-  }
 }
 
 TEST(Cir2mat, WarningsDoNotStopTheRun) {
@@ -178,7 +219,7 @@ TEST(Cir2mat, MatrixFileStaysWithinWhatSymexpReads) {
   for (int i = 1; i <= 300; ++i) text += "Rg" + std::to_string(i) + " 0 0 1\n";
   text += ".print v(n1)\n";
   e2e::ScratchDir dir;
-  ASSERT_EQ(translate(dir, text).status, cir::kExitWritten);
+  ASSERT_EQ(translate(dir, text, {"--entries"}).status, cir::kExitWritten);
   std::istringstream lines(e2e::read_file(dir.work() / "circuit.mat"));
   std::string line;
   std::getline(lines, line);

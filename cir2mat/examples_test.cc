@@ -68,10 +68,23 @@ TEST(ExampleNetlists, EveryOneTranslatesWithoutWarnings) {
       ++netlists;
       e2e::ScratchDir dir;
       fs::copy_file(f.path(), dir.work() / f.path().filename());
-      const e2e::RunResult r =
-          e2e::run_program(CIR2MAT_BIN, dir, "", {.args = {f.path().filename().string()}});
-      EXPECT_EQ(r.status, 0) << f.path() << r.errors;
-      EXPECT_EQ(r.errors, "") << f.path();
+      for (const char* form : {"--entries", ""}) {
+        std::vector<std::string> args = {f.path().filename().string()};
+        if (*form) args.insert(args.begin(), form);
+        const e2e::RunResult r = e2e::run_program(CIR2MAT_BIN, dir, "", {.args = args});
+        EXPECT_EQ(r.status, 0) << f.path() << r.errors;
+        // The edge form leaves out the base-collector capacitance of a
+        // transistor wired as a diode, and says so; nothing else is said.
+        std::string said;
+        std::istringstream lines(r.errors);
+        for (std::string line; std::getline(lines, line);)
+          if (line.find(": note: ") != std::string::npos &&
+              line.find(".Cmu adds nothing (both ends on node ") != std::string::npos)
+            std::getline(lines, line);  // the card's text
+          else
+            said += line + "\n";
+        EXPECT_EQ(said, "") << f.path() << " " << form;
+      }
     }
     EXPECT_TRUE(found) << d.path() << " has no netlist";
   }
@@ -169,9 +182,12 @@ TEST(ExampleNetlists, Ua741OpenLoopGain) {
   auto solved = [&](Complex s) {
     const std::map<std::string, Complex> v = cir::testing::entry_values(chain.legend(), s);
     int n = 0, out = 0;
-    for (const auto& r : chain.legend()) n = std::max(n, r.row);
+    for (const auto& r : chain.legend()) n = std::max({n, r.row, r.row_to, r.column, r.column_to});
     Eigen::MatrixXcd a = Eigen::MatrixXcd::Zero(n, n);
     Eigen::VectorXcd b = Eigen::VectorXcd::Zero(n);
+    auto add = [&](int row, int column, std::complex<double> x) {
+      if (row > 0 && column > 0) a(row - 1, column - 1) += x;
+    };
     for (const auto& r : chain.legend()) {
       if (r.kind == "unknown") {
         out = r.column;
@@ -179,10 +195,13 @@ TEST(ExampleNetlists, Ua741OpenLoopGain) {
       }
       const std::complex<double> x(static_cast<double>(v.at(r.name).real()),
                                    static_cast<double>(v.at(r.name).imag()));
-      if (r.kind == "source")
-        b(r.row - 1) += x;
-      else
-        a(r.row - 1, r.column - 1) += x;
+      if (r.kind == "source") {
+        if (r.row > 0) b(r.row - 1) += x;
+        if (r.row_to > 0) b(r.row_to - 1) -= x;
+      } else {  // an entry is the element with edges row -> 0, column -> 0
+        add(r.row, r.column, x), add(r.row, r.column_to, -x);
+        add(r.row_to, r.column, -x), add(r.row_to, r.column_to, x);
+      }
     }
     const Eigen::VectorXcd x = a.fullPivLu().solve(b);
     return Complex(x(out - 1).real(), x(out - 1).imag());

@@ -27,6 +27,8 @@ const char* kind_name(EntryKind kind) {
       return "unit";
     case EntryKind::source:
       return "source";
+    case EntryKind::nullor:
+      return "nullor";
   }
   return "";
 }

@@ -1,7 +1,7 @@
 // The matrix file for symexp: the title, a comment block that says which
-// row is which and which entries each element wrote, the entries, the
-// unknowns and the end line. Every line stays within what symexp reads: at
-// most 1000 lines after the title (the comment block is shortened to fit),
+// row is which and which entries (or, in the edge form, which lines) each
+// element wrote, the entries or edge lines, the unknowns and the end line. Every line stays within
+// what symexp reads: at most 1000 lines after the title (the comment block is shortened to fit),
 // comment lines of at most 79 characters, titles of at most 97.
 #pragma once
 

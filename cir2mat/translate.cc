@@ -1,5 +1,6 @@
 #include "cir2mat/translate.h"
 
+#include "cir2mat/edge_formulation.h"
 #include "cir2mat/formulation.h"
 #include "cir2mat/legend_file.h"
 #include "cir2mat/mat_file.h"
@@ -27,12 +28,13 @@ void symbolic_note(const Circuit& circuit, Remarks& remarks) {
 }  // namespace
 
 void translate(std::string_view raw, const std::string& source, const std::string& legend,
-               Translation& t) {
+               Translation& t, Form form) {
   t.deck = read_cards(raw);
   const Netlist netlist = read_netlist(t.deck, t.remarks);
   t.circuit = expand_subcircuits(netlist);
   if (t.circuit.nodes() == 0) throw NetlistError(0, "the circuit has no node other than ground");
-  t.system = formulate(t.circuit, netlist);
+  t.system = form == Form::edges ? formulate_edges(t.circuit, netlist, t.remarks)
+                                 : formulate(t.circuit, netlist);
   check_topology(t.circuit, t.remarks);
   symbolic_note(t.circuit, t.remarks);
   t.mat = mat_text(t.circuit, t.system, source, legend);

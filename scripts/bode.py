@@ -14,9 +14,11 @@ plot as it was; the script then says why and ends with status 1.
 A netlist (any file not ending in .out) is solved by cir2mat and symexp in
 a temporary directory, with the setup.sym beside the netlist or else the
 template's; nothing but the table and the plot is written beside it. The
-legend of cir2mat names every capacitance and inductance entry, so each is
-set at s = j*omega by itself: a capacitance entry to j*omega*C, an
-inductance entry to 1/(j*omega*L), C and L with the entry's sign. The
+legend of cir2mat gives every element's value and power of s, so each
+capacitor and inductor is set at s = j*omega by itself: to value*s^power
+(j*omega*C, 1/(j*omega*L)); in the legend of cir2mat --entries, a
+capacitance entry to j*omega*C and an inductance entry to 1/(j*omega*L),
+C and L with the entry's sign. The
 unknown is a node voltage v(NODE) or the current i(SOURCE) of a V, E, H
 source, op-amp or nullor; a .print card for it is added to the netlist's
 copy, so any node will do.

@@ -55,43 +55,73 @@ def is_netlist(path):
 # ---- The legend -------------------------------------------------------------
 
 class Entry:
-    """One line of the legend: an entry of the matrix file at one position,
-    or (kind "unknown") an unknown with its meaning in `element`."""
+    """One line of the legend: an element or an entry of the matrix file, or
+    (kind "unknown") an unknown with its meaning in `element`. In the edge
+    form's legend an element's value at s is value * s^power; in the entry
+    form's, the kind says what the value is (see `at`)."""
 
-    def __init__(self, fields):
+    def __init__(self, fields, edges):
         self.name, self.element, self.kind, self.value = fields[:4]
+        self.power = int(fields[4]) if edges and fields[4] != "-" else None
+
+    def reactive(self):
+        """Whether the value depends on s."""
+        if self.power is not None:
+            return self.power != 0
+        return self.kind in ("capacitance", "inductance")
+
+    def at(self, s):
+        """The value of the entry or element at the complex frequency s."""
+        value = float(self.value)
+        if self.power is not None:
+            return value * s ** self.power
+        if self.kind == "capacitance":
+            return s * value
+        if self.kind == "inductance":
+            return 1 / (s * value)
+        return 1 / value if self.kind == "conductance" else value
+
+    def element_value(self):
+        """The element's own R, C, L or other value: the edge form carries
+        1/R and 1/L."""
+        value = float(self.value)
+        if self.power is not None and self.kind in ("conductance", "inductance"):
+            return 1 / value
+        return value
 
 
 def read_legend(path):
+    """The lines of a legend of either form: the edge form's heading has a
+    power column."""
     with open(path, encoding="utf-8", errors="replace") as f:
         lines = f.read().splitlines()
-    return [Entry(line.split("\t")) for line in lines[1:] if line.count("\t") >= 5]
+    if not lines:
+        return []
+    edges = lines[0].split("\t")[4:5] == ["power"]
+    least = 6 if edges else 5
+    return [Entry(line.split("\t"), edges) for line in lines[1:] if line.count("\t") >= least]
 
 
 def reactive_entries(legend):
-    """(name, kind, value) of every capacitance and inductance entry, each
-    name once: its value is the element's C or L with the entry's sign."""
+    """Every capacitance and inductance entry (every element with a power of
+    s), each name once."""
     seen = set()
     result = []
     for e in legend:
-        if e.kind in ("capacitance", "inductance") and e.name not in seen:
+        if e.kind != "unknown" and e.reactive() and e.name not in seen:
             seen.add(e.name)
-            result.append((e.name, e.kind, float(e.value)))
+            result.append(e)
     return result
 
 
 def element_values(legend, kind):
-    """The magnitude of each element's value of the kind, one per element."""
+    """The magnitude of each element's value of the kind (R, C, L, ...), one
+    per element."""
     values = {}
     for e in legend:
         if e.kind == kind:
-            values[e.element] = abs(float(e.value))
+            values[e.element] = abs(e.element_value())
     return list(values.values())
-
-
-def entry_at(kind, value, s):
-    """The admittance of a reactive entry at the complex frequency s."""
-    return s * value if kind == "capacitance" else 1 / (s * value)
 
 
 def sweep_cells(solved, points):
@@ -102,9 +132,8 @@ def sweep_cells(solved, points):
     if not entries:
         name, text = expcalc_sweep.first_value_line(solved.out)
         return [name], [[text] for _ in points]
-    return ([name for name, _, _ in entries],
-            [[expcalc_sweep.complex_text(entry_at(kind, value, s)) for _, kind, value in entries]
-             for s in points])
+    return ([e.name for e in entries],
+            [[expcalc_sweep.complex_text(e.at(s)) for e in entries] for s in points])
 
 
 def unknown_name(legend, meaning):

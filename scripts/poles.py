@@ -5,8 +5,9 @@
 
 The script solves the netlist with cir2mat and symexp in a temporary
 directory and runs expcalc once, with --sweep, at M points s_k on a circle
-of the s-plane, s_k = r*exp(2*pi*j*(k + 1/2)/M); every capacitance entry of
-the legend is set to s_k*C there and every inductance entry to 1/(s_k*L).
+of the s-plane, s_k = r*exp(2*pi*j*(k + 1/2)/M); every capacitor and
+inductor of the legend is set to its value at s_k there, value*s_k^power
+(s_k*C, 1/(s_k*L)).
 The determinant and the numerator of the unknown (its value times the
 determinant, both as expcalc prints them) are Laurent polynomials in s, with
 powers from -(inductors) to +(capacitors); a discrete Fourier transform of

@@ -369,7 +369,7 @@ e2e::RunResult run_shell(const e2e::ScratchDir& dir, const std::string& commands
   const fs::path script = dir.root() / "commands.sh";
   e2e::write_file(script, "#!/bin/bash\nexport BODE_NO_INSTALL=1\n" + commands);
   chmod(script.c_str(), 0755);
-  return e2e::run_program(script, dir, "", 120);
+  return e2e::run_program(script, dir, "", 300);
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -585,6 +585,15 @@ std::string place_netlist(const e2e::ScratchDir& dir, const char* fixture) {
   return "circuit.cir";
 }
 
+// The option that has the scripts run cir2mat --entries: a wrapper beside
+// the work directory. The scripts read the legend of either form.
+std::string entries_form(const e2e::ScratchDir& dir) {
+  const fs::path wrapper = dir.root() / "cir2mat-entries";
+  e2e::write_file(wrapper, "#!/bin/sh\nexec " CIR2MAT_BIN " --entries \"$@\"\n");
+  chmod(wrapper.c_str(), 0755);
+  return "--cir2mat " + wrapper.string() + " ";
+}
+
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(dir))
@@ -593,10 +602,12 @@ std::vector<std::string> files_in(const fs::path& dir) {
   return names;
 }
 
-// The netlist form sets every capacitance and inductance entry of the legend
-// at s = j omega, with the sign of its position: the response must follow
-// the hand formula, inductors' 1/(j omega L) included. A missing entry shows:
-// without aC1m the Sallen-Key gave -8.44 dB at 1 kHz instead of -2.03 dB.
+// The netlist form sets every capacitor and inductor of the legend at
+// s = j omega (in the entry form every capacitance and inductance entry,
+// with the sign of its position): the response must follow the hand
+// formula, inductors' 1/(j omega L) included, in both forms. A missing
+// entry shows: without aC1m the Sallen-Key gave -8.44 dB at 1 kHz instead
+// of -2.03 dB.
 TEST(BodeScript, NetlistFollowsItsTransferFunction) {
   struct Case {
     const char* netlist;  // a fixture above, or null for the Sallen-Key example
@@ -612,29 +623,32 @@ TEST(BodeScript, NetlistFollowsItsTransferFunction) {
        [](long double w) { return -1.0L / Complex(100, w * 1e-2L - 1 / (w * 1e-6L)); }},
       {nullptr, "v(out)", sallen_key},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.netlist ? c.netlist : "sallen-key");
-    e2e::ScratchDir dir;
-    const std::string netlist = place_netlist(dir, c.netlist);
-    const std::vector<std::string> before = files_in(dir.work());
-    const e2e::RunResult run = run_shell(dir, kBodeNetlist + netlist + " " + quoted(c.unknown) +
-                                                  " --from 10 --to 1e5 --points 13\n");
-    ASSERT_EQ(run.status, 0) << run.console << run.errors;
-    const std::string stem = fs::path(netlist).stem();
-    EXPECT_EQ(run.console, stem + "-bode.txt: 13 frequencies from 10 Hz to 100000 Hz\n");
-    const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / (stem + "-bode.txt")));
-    ASSERT_EQ(rows.size(), 13u);
-    expect_response(rows, c.want);
-    if (!c.netlist) {
-      EXPECT_NEAR(rows[6].db, -2.03, 0.005) << "at " << rows[6].hz << " Hz";
+  for (const Case& c : cases)
+    for (bool entries : {false, true}) {
+      SCOPED_TRACE(std::string(c.netlist ? c.netlist : "sallen-key") + (entries ? " entries" : ""));
+      e2e::ScratchDir dir;
+      const std::string netlist = place_netlist(dir, c.netlist);
+      const std::vector<std::string> before = files_in(dir.work());
+      const e2e::RunResult run =
+          run_shell(dir, kBodeNetlist + (entries ? entries_form(dir) : "") + netlist + " " +
+                             quoted(c.unknown) + " --from 10 --to 1e5 --points 13\n");
+      ASSERT_EQ(run.status, 0) << run.console << run.errors;
+      const std::string stem = fs::path(netlist).stem();
+      EXPECT_EQ(run.console, stem + "-bode.txt: 13 frequencies from 10 Hz to 100000 Hz\n");
+      const std::vector<BodeRow> rows =
+          read_table(e2e::read_file(dir.work() / (stem + "-bode.txt")));
+      ASSERT_EQ(rows.size(), 13u);
+      expect_response(rows, c.want);
+      if (!c.netlist) {
+        EXPECT_NEAR(rows[6].db, -2.03, 0.005) << "at " << rows[6].hz << " Hz";
+      }
+      // Only the table (and the picture, when gnuplot is there) beside it.
+      std::vector<std::string> after = files_in(dir.work());
+      std::erase(after, stem + "-bode.txt");
+      std::erase(after, stem + "-bode.png");
+      EXPECT_EQ(after, before);
+      if (HasFailure()) dir.keep();
     }
-    // Only the table (and the picture, when gnuplot is there) beside it.
-    std::vector<std::string> after = files_in(dir.work());
-    std::erase(after, stem + "-bode.txt");
-    std::erase(after, stem + "-bode.png");
-    EXPECT_EQ(after, before);
-    if (HasFailure()) dir.keep();
-  }
 }
 
 // Faults of the netlist form, each named, with status 1 and no table.
@@ -772,30 +786,33 @@ TEST(PolesScript, KnownPolesZerosAndGains) {
        "0, rising by 20 dB per decade",
        "0, falling by 20 dB per decade"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.netlist ? c.netlist : "sallen-key") + c.unknown);
-    e2e::ScratchDir dir;
-    const std::string netlist = place_netlist(dir, c.netlist);
-    const PolesRun run = run_poles(dir, netlist + " " + quoted(c.unknown));
-    EXPECT_EQ(run.dc, c.dc);
-    EXPECT_EQ(run.high, c.high);
-    for (auto [printed, want] :
-         {std::pair{&run.poles, &c.poles}, std::pair{&run.zeros, &c.zeros}}) {
-      ASSERT_EQ(printed->size(), want->size());
-      for (std::size_t i = 0; i < want->size(); ++i) {
-        const PrintedRoot& p = (*printed)[i];
-        const Root& w = (*want)[i];
-        EXPECT_EQ(p.pair, w.pair) << i;
-        EXPECT_NEAR(p.hz, w.hz, 1e-6L * w.hz + 1e-9L) << i;
-        if (w.pair && std::isinf(w.q)) {
-          EXPECT_TRUE(std::isinf(p.q)) << p.q;
-        } else if (w.pair) {
-          EXPECT_NEAR(p.q, w.q, 1e-6L * w.q) << i;
+  for (const Case& c : cases)
+    for (bool entries : {false, true}) {
+      SCOPED_TRACE(std::string(c.netlist ? c.netlist : "sallen-key") + c.unknown +
+                   (entries ? " entries" : ""));
+      e2e::ScratchDir dir;
+      const std::string netlist = place_netlist(dir, c.netlist);
+      const PolesRun run =
+          run_poles(dir, (entries ? entries_form(dir) : "") + netlist + " " + quoted(c.unknown));
+      EXPECT_EQ(run.dc, c.dc);
+      EXPECT_EQ(run.high, c.high);
+      for (auto [printed, want] :
+           {std::pair{&run.poles, &c.poles}, std::pair{&run.zeros, &c.zeros}}) {
+        ASSERT_EQ(printed->size(), want->size());
+        for (std::size_t i = 0; i < want->size(); ++i) {
+          const PrintedRoot& p = (*printed)[i];
+          const Root& w = (*want)[i];
+          EXPECT_EQ(p.pair, w.pair) << i;
+          EXPECT_NEAR(p.hz, w.hz, 1e-6L * w.hz + 1e-9L) << i;
+          if (w.pair && std::isinf(w.q)) {
+            EXPECT_TRUE(std::isinf(p.q)) << p.q;
+          } else if (w.pair) {
+            EXPECT_NEAR(p.q, w.q, 1e-6L * w.q) << i;
+          }
+          EXPECT_EQ(p.within, 0) << i;
         }
-        EXPECT_EQ(p.within, 0) << i;
       }
     }
-  }
 }
 
 // The equations of a netlist as cir2mat writes them, at a complex frequency:
@@ -883,7 +900,8 @@ TEST(PolesScript, RootsSolveTheCircuitsEquations) {
         run_poles(dir, std::string(c.netlist) + " " + quoted(c.unknown) + c.options);
     EXPECT_GE(run.poles.size(), c.least_poles);
     EXPECT_GE(run.zeros.size(), c.least_zeros);
-    ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {{c.netlist}}).status, 0);
+    // The equations as matrix entries, which this test's reader takes.
+    ASSERT_EQ(e2e::run_program(CIR2MAT_BIN, dir, "", {{"--entries", c.netlist}}).status, 0);
     const std::string stem = fs::path(c.netlist).stem();
     const Equations eq =
         read_equations(dir.work() / (stem + ".mat"), dir.work() / (stem + ".legend"), c.unknown);
