@@ -26,7 +26,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+(cd "$root" && cmake --preset fuzz -B "$build") >/dev/null
   -DCMAKE_CXX_COMPILER=clang++ -DSYMEXP_FUZZ=ON -DSYMEXP_TESTS=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-asan}
 
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+(cd "$root" && cmake --preset asan -B "$build")
   -DSYMEXP_SANITIZE=ON -DSYMEXP_TESTS=ON -DSYMEXP_FUZZ=OFF
 cmake --build "$build"
 

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-tsan}
 
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+(cd "$root" && cmake --preset tsan -B "$build") >/dev/null
   -DSYMEXP_TSAN=ON -DSYMEXP_SANITIZE=OFF -DSYMEXP_TESTS=ON -DSYMEXP_FUZZ=OFF >/dev/null
 cmake --build "$build" --target parallel_tests
 

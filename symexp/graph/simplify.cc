@@ -15,7 +15,6 @@
 namespace sym {
 
 using pairs::Graph;
-using pairs::key;
 using pairs::Pair;
 using pairs::pair_of;
 using pairs::reversed_pair;

@@ -200,7 +200,7 @@ TEST(Bond1fTest, DeepSearchOnASmallStack) {
   Table t{el("1212")};
   t.insert(t.end(), 5000, el("2323"));
   auto on_small_stack = [&] {
-    return platform::run_with_stack(128 * 1024, [&] { return int(connect(t)); });
+    return platform::run_with_stack(std::size_t{128} * 1024, [&] { return int(connect(t)); });
   };
   EXPECT_EQ(on_small_stack(), 1);
   t.push_back(el("4545"));
