@@ -8,6 +8,7 @@
 #include "platform/fatal.h"
 #include "symexp/expansion/combination.h"
 #include "symexp/expansion/sharing.h"
+#include "symexp/expansion/statement_scope.h"
 #include "symexp/expansion/term_emission.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
@@ -225,10 +226,9 @@ void expand(Table& t, Settled known, Expansion& x, const Simplified* passed) {
     return;
   }
   const std::size_t elements = t.size();
-  x.out = &sh.statements.open(c);
+  StatementScope statement(x, c);
   expand(t, known, x, &pass);
-  x.out = &out;
-  const std::optional<std::uint32_t> s = sh.statements.close();
+  const std::optional<std::uint32_t> s = statement.close();
   Remembered r;
   r.zero = !s;
   r.statement = s.value_or(0);
