@@ -115,7 +115,9 @@ bool decompose(Table& t, int node_count, Expansion& x) {
   return false;
 }
 
-// The element to branch on, by the rule in force (see Pivot).
+// The element to branch on, by the rule in force (see Pivot). Tree mode's
+// rule is `noideal`, which chooses the pivot: the first element at the node
+// of least row degree.
 std::optional<std::size_t> choose_pivot(const Table& t, Pivot rule) {
   if (t.empty()) return std::nullopt;
   return rule == Pivot::kFirstElement ? std::optional<std::size_t>(0) : noideal(t);
@@ -132,7 +134,7 @@ void pivot(Table& t, int node_count, Expansion& x) {
   const std::size_t pos = *chosen;
   Table second;
   if (t.size() > 1) second = delet(t, pos);
-  t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
+  force(t[pos]);  // the first branch: the trees that contain the pivot
   OutputStream& out = x.stream();
   const std::int64_t m1 = out.mark();
   gggf(t, x);

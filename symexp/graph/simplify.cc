@@ -118,8 +118,6 @@ class NodeCounts {
   int nodes_ = 0;
 };
 
-void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
-
 // Whether two entries (key << 32 | index) share their key: by trying every
 // two in a short list, and through a hash table of the keys in a longer
 // one, whose slots count as empty unless stamped by this call.
@@ -171,7 +169,7 @@ Simplified simply(Table& t, SimplifyScratch& scratch) {
       one_sided = true;
       break;
     }
-    if (e.weight >= 0 && counts.leaves_one_sided(e)) negate(e);
+    if (e.weight >= 0 && counts.leaves_one_sided(e)) force(e);
     forced = forced || e.weight < 0;
   }
   if (one_sided) {
