@@ -27,7 +27,6 @@ fi
 
 bash "$root/scripts/deps.sh"
 (cd "$root" && cmake --preset fuzz -B "$build") >/dev/null
-  -DCMAKE_CXX_COMPILER=clang++ -DSYMEXP_FUZZ=ON -DSYMEXP_TESTS=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

@@ -12,7 +12,6 @@ build=${BUILD_DIR:-$root/build-asan}
 
 bash "$root/scripts/deps.sh"
 (cd "$root" && cmake --preset asan -B "$build")
-  -DSYMEXP_SANITIZE=ON -DSYMEXP_TESTS=ON -DSYMEXP_FUZZ=OFF
 cmake --build "$build"
 
 # halt_on_error and a non-zero exit code make every report fail its test;
