@@ -27,12 +27,11 @@ namespace sym {
 struct Expansion {
   Expansion(OutputStream& stream, const SplitSettings& split_settings,
             const Shortcuts& shortcuts = Shortcuts{}, const Mode& mode = Mode{})
-      : console(stream.progress()),
-        splits(split_settings),
-        use(shortcuts),
-        pivot(mode ? mode->pivot : Pivot::kLeastRowDegree),
-        out_(&stream) {
-    if (mode) sharing.emplace(*mode);
+      : console(stream.progress()), splits(split_settings), use(shortcuts), out_(&stream) {
+    if (mode) {
+      sharing.emplace(*mode);
+      pivot = sharing->settings.pivot;
+    }
   }
   Expansion(const Expansion&) = delete;
   Expansion& operator=(const Expansion&) = delete;
@@ -45,8 +44,8 @@ struct Expansion {
   ConsoleSink& console;
   const SplitSettings splits;
   const Shortcuts use;
-  std::optional<Sharing> sharing;  // empty in tree mode
-  const Pivot pivot;
+  std::optional<Sharing> sharing;        // empty in tree mode
+  Pivot pivot = Pivot::kLeastRowDegree;  // the shared mode's own, when it is on
   SimplifyScratch simplify;
   SearchScratch search;
   // The name of every coupling element of the combinations.
