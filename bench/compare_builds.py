@@ -4,7 +4,10 @@ families under every setup of families.SETUPS and a few random ones, and
 compares the result files and the console texts (elapsed times masked).
 
     bench/compare_builds.py --before PROGRAM --after PROGRAM [--limit S]
-        [--jobs N] [--work DIR]
+        [--jobs N] [--work DIR] [--arg ARG ...]
+
+--arg passes an argument to both programs, e.g. --arg=--shared for the
+shared mode.
 
 A case that takes the first program longer than the limit is left out, and
 so are the larger sizes of its family under that setup. Exits with 1 when
@@ -55,14 +58,14 @@ def setups():
     return out
 
 
-def run_one(program, work, case, setup_text, limit):
+def run_one(program, work, case, setup_text, limit, extra=()):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     with open(os.path.join(work, "case.mat"), "w", encoding="latin-1") as f:
         f.write(case.mat_text())
     with open(os.path.join(work, "setup.sym"), "w") as f:
         f.write(setup_text)
-    r = timing.run([program], work, b"case.mat\n", limit=limit)
+    r = timing.run([program, *extra], work, b"case.mat\n", limit=limit)
     out_path = os.path.join(work, "case.out")
     out = open(out_path, "rb").read() if os.path.exists(out_path) else b""
     shutil.rmtree(work, ignore_errors=True)
@@ -77,10 +80,10 @@ def compare_row(args, number, row, setup, work):
         label = f"{case.name}-{name}"
         # Rows may share case names (a family with and without ideal entries).
         d = os.path.join(work, f"{number}-{label}")
-        before, out_before = run_one(args.before, d + "-b", case, text, args.limit)
+        before, out_before = run_one(args.before, d + "-b", case, text, args.limit, args.arg)
         if before.timed_out:
             break
-        after, out_after = run_one(args.after, d + "-a", case, text, args.limit * 3)
+        after, out_after = run_one(args.after, d + "-a", case, text, args.limit * 3, args.arg)
         same = (out_before == out_after and before.status == after.status and
                 record_corpus.mask_times(before.console) ==
                 record_corpus.mask_times(after.console))
@@ -97,6 +100,7 @@ def main(argv):
     p.add_argument("--limit", type=float, default=5.0)
     p.add_argument("--jobs", type=int, default=4)
     p.add_argument("--work")
+    p.add_argument("--arg", action="append", default=[])
     args = p.parse_args(argv)
     args.before = os.path.abspath(args.before)
     args.after = os.path.abspath(args.after)

@@ -30,7 +30,7 @@ struct Part {
   char letter;
   std::string name;
   std::vector<std::string> nodes;
-  std::string control = "";  // Vctl of F and H
+  std::string control{};  // Vctl of F and H
   long double value = 0;
 };
 
@@ -146,8 +146,8 @@ std::string card(const Part& p) {
 struct Case {
   const char* name;
   std::vector<Part> parts;
-  std::string requests = "";  // .print and .tf cards; none asks for every node
-  std::string netlist = "";   // written out when the parts alone do not say it
+  std::string requests{};  // .print and .tf cards; none asks for every node
+  std::string netlist{};   // written out when the parts alone do not say it
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -37,7 +37,7 @@ class Names {
     const std::size_t room = kMaxName - longest;
     for (long k = 1;; ++k) {
       const std::string tail = "_" + std::to_string(k);
-      const std::string base = leaf.substr(0, room - tail.size()) + tail;
+      std::string base = leaf.substr(0, room - tail.size()) + tail;
       if (take(base, forms)) return base;
     }
   }

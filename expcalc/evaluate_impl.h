@@ -23,6 +23,9 @@
 
 namespace calc {
 namespace {
+// The definitions below are meant to be in the header: each of the two files
+// that include it gets an instance of its own (see above).
+// NOLINTBEGIN(misc-definitions-in-headers)
 
 // Evaluates into acc, which the caller provides: a value that the x87 unit
 // has just stored is then read back by it, not copied as a whole, and no
@@ -350,6 +353,7 @@ void evaluate_into(Reader& r, char context, typename V::Value& acc) {
   }
 }
 
+// NOLINTEND(misc-definitions-in-headers)
 }  // namespace
 
 template <class V>

@@ -35,7 +35,10 @@ struct Ref {
 
 // An operand of a step: a step number (>= 0), or ~k for numbers[k].
 inline bool is_number(std::int32_t operand) { return operand < 0; }
-inline std::size_t number_index(std::int32_t operand) { return static_cast<std::size_t>(~operand); }
+// ~operand of a negative operand is at least 0: the widening loses nothing.
+inline std::size_t number_index(std::int32_t operand) {
+  return static_cast<std::size_t>(~operand);  // NOLINT(bugprone-misplaced-widening-cast)
+}
 
 // One operation: a (op) b, in the order of the evaluator's arguments. An
 // input step has the input's column in a; a negation uses only a.

@@ -55,10 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::run_with_stack(std::size_t{256} << 20, [&] {
     try {
       sym::analyze_text(setup, mat);
-      sym::Mode shared;
-      shared.shared = true;
-      shared.sharing.key_bytes = 64 * 24;
-      shared.sharing.text_bytes = 256;
+      sym::SharingSettings shared;
+      shared.key_bytes = std::size_t{64} * 24;
+      shared.text_bytes = 256;
       sym::analyze(setup, mat, sym::Shortcuts{}, shared);
     } catch (const platform::Fatal&) {
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the tools that building and testing need, on Debian, when they
 # are missing, numpy among them for poles.py, which the tests run. Does
-# nothing on a machine that has them all.
+# nothing on a machine that has them all. clang-tidy and clang-format 14
+# check the sources in CI.
 set -euo pipefail
 
 . "$(dirname "$0")/apt-lib.sh"
@@ -10,6 +11,8 @@ need_tool make build-essential
 need_tool g++ g++
 need_tool clang++ clang
 need_tool cmake cmake
+need_tool clang-tidy clang-tidy
+need_tool clang-format-14 clang-format
 need_tool ninja ninja-build
 need_package libgtest-dev
 need_package libgmock-dev

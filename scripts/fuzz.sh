@@ -26,8 +26,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DSYMEXP_FUZZ=ON -DSYMEXP_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset fuzz -B "$build") >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

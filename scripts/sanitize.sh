@@ -11,8 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-asan}
 
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSYMEXP_SANITIZE=ON -DSYMEXP_TESTS=ON -DSYMEXP_FUZZ=OFF
+(cd "$root" && cmake --preset asan -B "$build")
 cmake --build "$build"
 
 # halt_on_error and a non-zero exit code make every report fail its test;

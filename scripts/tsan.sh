@@ -9,8 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-tsan}
 
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSYMEXP_TSAN=ON -DSYMEXP_SANITIZE=OFF -DSYMEXP_TESTS=ON -DSYMEXP_FUZZ=OFF >/dev/null
+(cd "$root" && cmake --preset tsan -B "$build") >/dev/null
 cmake --build "$build" --target parallel_tests
 
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"

@@ -4,14 +4,12 @@
 // Elapsed times are masked. bench/record_corpus.py writes the cases.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "tests/process.h"
+#include "tests/recorded_cases.h"
 #include "tests/text_diff.h"
 
 namespace {
@@ -19,16 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCorpus = CORPUS_DIR;
-
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kCorpus, ec))
-    if (entry.is_directory()) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  if (names.empty()) names.push_back("");
-  return names;
-}
 
 // Both programs' time lines with their times set to zero.
 std::string mask_times(const std::string& console) {
@@ -50,8 +38,7 @@ TEST_P(Corpus, BothProgramsMatchRecording) {
   if (GetParam().empty()) GTEST_SKIP() << "no recorded cases at " << kCorpus;
   const fs::path from = kCorpus / GetParam();
   e2e::ScratchDir dir;
-  for (const char* name : {"case.mat", "setup.sym", "setup.cal"})
-    fs::copy_file(from / name, dir.work() / name);
+  e2e::copy_case_files(from, dir, {"case.mat", "setup.sym", "setup.cal"});
 
   e2e::RunResult run = e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"), 60);
   EXPECT_EQ(e2e::read_file(from / "status"), status_text(run.status))
@@ -76,20 +63,10 @@ TEST_P(Corpus, BothProgramsMatchRecording) {
     expect_same("expcalc console", e2e::read_file(from / "expected.calc-console"),
                 mask_times(calc.console));
   }
-  if (HasFailure()) {
-    dir.keep();
-    std::cout << "files kept in " << dir.root() << "\n";
-  }
+  e2e::keep_if_failed(dir);
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param.empty() ? "absent" : info.param;
-  std::replace_if(
-      name.begin(), name.end(),
-      [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Recorded, Corpus, testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Recorded, Corpus, testing::ValuesIn(e2e::case_names(kCorpus)),
+                         e2e::case_test_name);
 
 }  // namespace

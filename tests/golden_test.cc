@@ -3,15 +3,12 @@
 // file, the console text and the exit status with the recorded ones.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <iostream>
 #include <string>
-#include <vector>
 
 #include "tests/dialogue.h"
 #include "tests/process.h"
+#include "tests/recorded_cases.h"
 #include "tests/text_diff.h"
 
 namespace {
@@ -22,16 +19,6 @@ const fs::path kCases = fs::path(GOLDEN_DIR) / "symexp";
 
 // Case names in sorted order; a single empty name when the cases are absent,
 // so that the suite reports a skip rather than nothing.
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kCases, ec))
-    if (entry.is_directory()) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  if (names.empty()) names.push_back("");
-  return names;
-}
-
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
@@ -44,7 +31,7 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
   if (GetParam().empty()) GTEST_SKIP() << "no conformance cases at " << kCases;
   const fs::path from = kCases / GetParam();
   e2e::ScratchDir dir;
-  for (const char* name : {"case.mat", "setup.sym"}) fs::copy_file(from / name, dir.work() / name);
+  e2e::copy_case_files(from, dir, {"case.mat", "setup.sym"});
 
   e2e::RunResult run = e2e::run_program(SYMEXP_BIN, dir, e2e::read_file(from / "typed"));
 
@@ -71,8 +58,7 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
   if (typed.size() > 1 && typed.find('\n') == typed.size() - 1 &&
       expected_console.starts_with(dialogue)) {
     e2e::ScratchDir named_dir;
-    for (const char* name : {"case.mat", "setup.sym"})
-      fs::copy_file(from / name, named_dir.work() / name);
+    e2e::copy_case_files(from, named_dir, {"case.mat", "setup.sym"});
     e2e::RunOptions options;
     options.args = {typed.substr(0, typed.size() - 1)};
     e2e::RunResult named = e2e::run_program(SYMEXP_BIN, named_dir, "", options);
@@ -85,20 +71,10 @@ TEST_P(SymexpGolden, MatchesRecordedRun) {
                               e2e::mask_elapsed_time(named.console));
     EXPECT_TRUE(named_console.empty()) << "console of the named run differs at " << named_console;
   }
-  if (HasFailure()) {
-    dir.keep();
-    std::cout << "files kept in " << dir.root() << "\n";
-  }
+  e2e::keep_if_failed(dir);
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param.empty() ? "absent" : info.param;
-  std::replace_if(
-      name.begin(), name.end(),
-      [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SymexpGolden, testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, SymexpGolden, testing::ValuesIn(e2e::case_names(kCases)),
+                         e2e::case_test_name);
 
 }  // namespace

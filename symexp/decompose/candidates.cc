@@ -2,13 +2,6 @@
 
 namespace sym {
 
-int degree(NodeChar x, const EdgeList& edges, int E) {
-  int d = 0;
-  for (int i = 0; i < E; ++i)
-    if (edges[i].end_a == x || edges[i].end_b == x) ++d;
-  return d;
-}
-
 NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E) {
   std::array<int, 256> d;  // set at the list's nodes only
   for (NodeChar x : list) d[x] = 0;

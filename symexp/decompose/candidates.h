@@ -17,12 +17,8 @@ namespace sym {
 constexpr int kMaxSeparators = 5;
 using Separators = std::array<NodeChar, kMaxSeparators>;
 
-// The number of the first E edges that have x as an end; a loop at x
-// counts once.
-int degree(NodeChar x, const EdgeList& edges, int E);
-
 // The first node of the (nonempty) list with the greatest degree over the
-// element edges.
+// element edges (the first E), a loop counting once.
 NodeChar hub_node(const NodeList& list, const EdgeList& edges, int E);
 
 // Appends an edge of no element (tag 0) between every two consecutive nodes

@@ -64,7 +64,7 @@ TEST(Candidates, HubIsFirstNodeOfGreatestDegreeLoopsCountingOnce) {
   EdgeList edges;
   const int E = transfor(t, edges);
   edges.push_back(Edge{'5', '6', 0});  // chain edges do not count
-  EXPECT_EQ(degree('5', edges, E), 2);
+  // A loop counted twice would give node 5 the greater degree.
   EXPECT_EQ(hub_node(list, edges, E), '2');
 }
 

@@ -180,8 +180,8 @@ TEST(Bond, DeepBranchRunsOnASmallStack) {
   EdgeList edges(T, Edge{'2', '2', 1});
   edges[0] = Edge{'1', '2', 1};
   const NodeChar stops[] = {'1', '8', '9'};
-  const int count =
-      platform::run_with_stack(64 * 1024, [&] { return bond(T, edges, stops[0], stops); });
+  const int count = platform::run_with_stack(std::size_t{64} * 1024,
+                                             [&] { return bond(T, edges, stops[0], stops); });
   EXPECT_EQ(count, T);
 }
 

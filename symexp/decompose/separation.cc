@@ -87,7 +87,9 @@ int predicted_reach(NodeChar s, const NodeSet& stop, NodeChar w, const Pieces& p
 // reached part when its remaining edge joins two separators, and otherwise
 // out of it; only elements with such an edge can be moved, and every other
 // split element fails the test. So the count follows from the elements of
-// the direct separator edges alone.
+// the direct separator edges alone. It takes the state of the search at one
+// candidate as the searches hold it, rather than a record made for it.
+// NOLINTNEXTLINE(readability-function-size): nine parameters, see above.
 int adjusted_reach(int reached, NodeChar s, int branch, NodeChar piece, const NodeSet& stop,
                    std::span<const int> direct, NodeChar w, const Pieces& pieces,
                    const EdgeList& edges) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -132,14 +133,17 @@ OpenFiles open_files(const std::optional<std::string>& given) {
   }
 }
 
-// The shared mode's counts of an analysis.
-SharedCounts counts_of(const std::optional<Sharing>& sharing) {
-  SharedCounts c;
-  if (sharing) {
-    c.statements = sharing->statements.written();
-    c.hits = sharing->hits;
-  }
-  return c;
+// The expressions of an analysis through `out`, in `mode`: the one place
+// that builds an Expansion, for both entry points. after_each runs after
+// every section. Returns the shared mode's counts; none in tree mode.
+std::optional<SharedCounts> write_expressions(const MatrixDescription& m, OutputStream& out,
+                                              const SplitSettings& splits, const Shortcuts& use,
+                                              const Mode& mode,
+                                              const std::function<void()>& after_each = {}) {
+  Expansion x(out, splits, use, mode);
+  write_sections(m, x, after_each);
+  if (!x.sharing) return std::nullopt;
+  return SharedCounts{x.sharing->statements.written(), x.sharing->hits};
 }
 
 void report(platform::TimeOfDay start, std::int64_t length,
@@ -167,16 +171,13 @@ Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw, const 
   StringSink console;
   OutputStream out(file.get(), console, use.stream_window);
   const MatrixDescription m = read_matrix(matrix_raw, "mat", file.get());
-  std::optional<Sharing> sharing;
-  if (mode.shared) sharing.emplace(mode.sharing);
-  Expansion x(out, splits, use, sharing ? &*sharing : nullptr);
-  write_sections(m, x);
+  const std::optional<SharedCounts> shared = write_expressions(m, out, splits, use, mode);
   out.write_closing_blanks();
   std::fflush(file.get());
   Analysis a;
   read_file_bytes(file.get(), a.out);
   a.console = console.text();
-  a.shared = counts_of(sharing);
+  a.shared = shared.value_or(SharedCounts{});
   return a;
 }
 
@@ -198,15 +199,11 @@ int run_analyzer(const std::optional<std::string>& given, const Mode& mode) {
   files.matrix_raw.clear();
   check_written(files);
   platform::TimeOfDay start = platform::time_of_day();
-  std::optional<Sharing> sharing;
-  if (mode.shared) sharing.emplace(mode.sharing);
-  Expansion x(out, splits, Shortcuts{}, sharing ? &*sharing : nullptr);
-  write_sections(m, x, [&] { check_written(files); });
+  const std::optional<SharedCounts> shared =
+      write_expressions(m, out, splits, Shortcuts{}, mode, [&] { check_written(files); });
   // The result takes its name only when all of it is on disk.
   out.write_closing_blanks();
   if (!files.out.commit()) file_failed("write", files);
-  std::optional<SharedCounts> shared;
-  if (sharing) shared = counts_of(sharing);
   report(start, out.length(), shared);
   return 0;
 }

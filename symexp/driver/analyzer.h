@@ -14,14 +14,6 @@
 
 namespace sym {
 
-// How the expressions are written: as one tree each (the default), or with
-// shared subexpressions, each sub-table met again written once as a
-// statement of its own.
-struct Mode {
-  bool shared = false;
-  SharingSettings sharing;
-};
-
 // What the shared mode reports at the end.
 struct SharedCounts {
   std::size_t statements = 0;  // written to the result file
@@ -41,7 +33,9 @@ struct Analysis {
 };
 
 // The whole analysis of a matrix file's bytes under a setup.sym file's
-// bytes, without dialogue or files, with the shortcuts `use`, in `mode`.
+// bytes, without dialogue or files, with the shortcuts `use`, in `mode`
+// (tree mode by default: every expression one tree; or the shared mode,
+// each sub-table met again written once as a statement of its own).
 // Fatal conditions come out as platform::Fatal. Analyses share no state:
 // any number of them can run at the same time on different threads.
 Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw,

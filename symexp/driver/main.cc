@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   platform::install_exit_signals();
   const platform::CommandLine line = platform::parse_command_line(argc, argv, {"--shared"});
   sym::Mode mode;
-  mode.shared = line.has("--shared");
+  if (line.has("--shared")) mode.emplace();
   if (std::optional<int> status = platform::answer_command_line(line, kText)) return *status;
   // The expansion recurses once per element it takes out.
   constexpr std::size_t kStack = std::size_t{512} << 20;

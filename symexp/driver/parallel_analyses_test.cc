@@ -61,10 +61,9 @@ struct Job {
 
 // The shared mode, its statement texts soon in their file.
 sym::Mode shared() {
-  sym::Mode mode;
-  mode.shared = true;
-  mode.sharing.text_bytes = 4096;
-  return mode;
+  sym::SharingSettings s;
+  s.text_bytes = 4096;
+  return s;
 }
 
 // Runs the analysis on a thread of its own with a big stack, as the program

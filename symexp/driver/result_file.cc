@@ -1,7 +1,11 @@
 #include "symexp/driver/result_file.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "symexp/expansion/statement_scope.h"
+#include "symexp/expansion/statements.h"
 #include "symexp/graph/element_table.h"
 
 namespace sym {
@@ -26,41 +30,70 @@ bool may_be_nonzero(const Table& master, const Table& t) {
   return true;
 }
 
+// The text of the result file around one expression.
+struct Framing {
+  std::string opening;
+  std::string closing;
+};
+
+// The framing of the shared mode's sections, written at the end around the
+// roots of the statements, in the order the sections were closed.
+class SectionFrames final : public Statements::RootFrame {
+ public:
+  explicit SectionFrames(OutputStream& out) : out_(out) {}
+  void add(Framing f) { frames_.push_back(std::move(f)); }
+  void before(std::size_t root) override {
+    out_.start_expression();
+    out_.write(frames_[root].opening);
+  }
+  void after(std::size_t root) override {
+    out_.finish_expression();  // " 0" for an empty expression
+    out_.write(frames_[root].closing);
+  }
+
+ private:
+  OutputStream& out_;
+  std::vector<Framing> frames_;
+};
+
 // One section of the result file: the marker on the console, then in the
 // file its opening, the expression of the table (none when the table is
 // known to be zero) and its closing. In the shared mode the expression goes
-// to a statement of its own, written with the others at the end.
-void section(const std::string& marker, const std::string& opening, Table* table,
-             const std::string& closing, Expansion& x) {
-  OutputStream& out = x.stream();
+// to a root statement of its own, written with the others at the end inside
+// its framing (`frames`).
+void section(const std::string& marker, Framing framing, Table* table, Expansion& x,
+             SectionFrames& frames) {
   if (!x.sharing) {
+    OutputStream& out = x.stream();
     out.start_expression();
     x.console.print(marker);
-    out.write(opening);
+    out.write(framing.opening);
     if (table) gggf(*table, x);
     out.finish_expression();
-    out.write(closing);
+    out.write(framing.closing);
     return;
   }
   x.console.print(marker);
-  x.out = &x.sharing->statements.open(Context::kStart);
+  StatementScope root(x, Context::kStart);
   if (table) gggf(*table, x);
-  x.out = &out;
-  x.sharing->statements.close_section(opening, closing);
+  root.close_root();
+  frames.add(std::move(framing));
 }
 
-void determinant_section(const MatrixDescription& m, Expansion& x) {
+void determinant_section(const MatrixDescription& m, Expansion& x, SectionFrames& frames) {
   Table work = determinant_table(m);
-  section("\ndet", "\r\ndet= \r\n", may_be_nonzero(m.master, work) ? &work : nullptr, ";", x);
+  section("\ndet", {"\r\ndet= \r\n", ";"}, may_be_nonzero(m.master, work) ? &work : nullptr, x,
+          frames);
 }
 
-void numerator_section(const MatrixDescription& m, const UnknownEntry& u, Expansion& x) {
+void numerator_section(const MatrixDescription& m, const UnknownEntry& u, Expansion& x,
+                       SectionFrames& frames) {
   // The console shows the name up to a NUL byte, as printed text does.
   std::string shown = "\n";
   shown += u.name.c_str();
   Table work = numerator_table(m, u);
-  section(shown, "\r\n" + u.name + "= \r\n(\r\n", may_be_nonzero(m.master, work) ? &work : nullptr,
-          "\r\n)/det\r\n;", x);
+  section(shown, {"\r\n" + u.name + "= \r\n(\r\n", "\r\n)/det\r\n;"},
+          may_be_nonzero(m.master, work) ? &work : nullptr, x, frames);
 }
 
 }  // namespace
@@ -123,16 +156,17 @@ void write_sections(const MatrixDescription& m, Expansion& x,
   auto done = [&] {
     if (after_each) after_each();
   };
+  SectionFrames frames(x.stream());
   if (m.determinant || !m.unknowns.empty()) {
-    determinant_section(m, x);
+    determinant_section(m, x, frames);
     done();
   }
   for (const UnknownEntry& u : m.unknowns) {
-    numerator_section(m, u, x);
+    numerator_section(m, u, x, frames);
     done();
   }
   if (x.sharing) {
-    x.sharing->statements.write(x.stream());
+    x.sharing->statements.write(x.stream(), frames);
     done();
   }
 }

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "symexp/driver/analyzer.h"
 #include "symexp/driver/settings.h"
 #include "symexp/expansion/console_sink.h"
 #include "symexp/expansion/output_stream.h"
+#include "symexp/testing/oracle.h"
+#include "symexp/testing/tables.h"
 
 namespace {
 
@@ -123,3 +130,111 @@ TEST(ResultFileTest, LongExpressionWrapsAndRollsBackWrittenLines) {
 }
 
 }  // namespace
+
+// The sign of every term, held against a plain numeric solve of the same
+// matrix (Gaussian elimination, nothing of the expansion): det must be
+// det(A) and the numerator of x_u must be x_u * det(A), the value of A with
+// column u replaced by b. A sign flipped anywhere on the way (a
+// contraction's, a run's parity, printa's merge, the right-hand side's
+// place) changes some of them. Random sparse matrices of one to six rows,
+// in tree mode under several setup.sym files and in the shared mode.
+class NumericSolve {
+ public:
+  explicit NumericSolve(std::vector<std::vector<double>> a) : a_(std::move(a)) {}
+
+  // The determinant by elimination with partial pivoting.
+  double det() const {
+    std::vector<std::vector<double>> m = a_;
+    const std::size_t n = m.size();
+    double d = 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t p = k;
+      for (std::size_t i = k + 1; i < n; ++i)
+        if (std::fabs(m[i][k]) > std::fabs(m[p][k])) p = i;
+      if (m[p][k] == 0) return 0;
+      if (p != k) {
+        std::swap(m[p], m[k]);
+        d = -d;
+      }
+      d *= m[k][k];
+      for (std::size_t i = k + 1; i < n; ++i) {
+        const double f = m[i][k] / m[k][k];
+        for (std::size_t j = k; j < n; ++j) m[i][j] -= f * m[k][j];
+      }
+    }
+    return d;
+  }
+
+  // det of A with column u replaced by b.
+  double replaced(std::size_t u, const std::vector<double>& b) const {
+    std::vector<std::vector<double>> m = a_;
+    for (std::size_t i = 0; i < m.size(); ++i) m[i][u] = b[i];
+    return NumericSolve(std::move(m)).det();
+  }
+
+ private:
+  std::vector<std::vector<double>> a_;
+};
+
+// The sections of a result file by name ("det", "x1", ...), each
+// evaluated with the value lines, statements of the shared mode included.
+std::map<std::string, double> section_values(const std::string& out) {
+  std::string body;
+  for (char c : out.substr(out.find('\n') + 1))
+    if (c != ' ' && c != '\r' && c != '\n') body += c;
+  sym::testing::Values v;
+  std::map<std::string, double> sections;
+  for (std::size_t at = 0, semi; at < body.size(); at = semi + 1) {
+    semi = body.find(';', at);
+    const std::string st = body.substr(at, semi - at);
+    const std::string name = st.substr(0, st.find('='));
+    std::string text = st.substr(name.size() + 1);
+    if (name[0] == 'x') text = text.substr(1, text.size() - std::string("()/det").size());
+    const double value = sym::testing::expression_value(text, v);
+    v[name] = value;
+    if (name == "det" || name[0] == 'x') sections[name] = value;
+  }
+  return sections;
+}
+
+TEST(ResultFileTest, CramerSignsAsANumericSolve) {
+  std::mt19937 rng(29);
+  std::uniform_int_distribution<int> value(-4, 4);
+  int nonzero = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + round % 6;
+    std::vector<std::vector<double>> a(n, std::vector<double>(n, 0));
+    std::vector<double> b(n, 0);
+    std::string mat = "signs\n";
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const int x = value(rng);
+        if (x == 0 && i != j) continue;  // a sparse matrix, its diagonal full
+        a[i][j] = x == 0 ? 1 : x;
+        mat += "a" + std::to_string(i + 1) + std::to_string(j + 1) + " " + std::to_string(i + 1) +
+               " " + std::to_string(j + 1) + " " + std::to_string(static_cast<int>(a[i][j])) + "\n";
+      }
+    for (int i = 0; i < n; ++i) {
+      b[i] = value(rng);
+      if (b[i] == 0) continue;
+      mat += "b" + std::to_string(i + 1) + " " + std::to_string(i + 1) + " " +
+             std::to_string(static_cast<int>(b[i])) + "\n";
+    }
+    for (int u = 1; u <= n; ++u) mat += ".x" + std::to_string(u) + " " + std::to_string(u) + "\n";
+    mat += ".e\n";
+    const NumericSolve solve(a);
+    const char* setup = sym::testing::setup_files()[round % sym::testing::setup_files().size()];
+    const Mode mode = round % 3 == 0 ? Mode(SharingSettings{}) : Mode();
+    const std::map<std::string, double> got = section_values(analyze(setup, mat, {}, mode).out);
+    const double det = solve.det();
+    nonzero += det != 0;
+    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * (1 + std::fabs(y)); };
+    ASSERT_TRUE(near(got.at("det"), det)) << mat << got.at("det") << " != " << det;
+    for (int u = 0; u < n; ++u) {
+      const std::string x = "x" + std::to_string(u + 1);
+      const double want = solve.replaced(u, b);
+      ASSERT_TRUE(near(got.count(x) ? got.at(x) : 0, want)) << mat << x << ": " << want;
+    }
+  }
+  EXPECT_GT(nonzero, 250);
+}

@@ -146,11 +146,7 @@ std::string expanded(const std::string& text, const std::map<std::string, std::s
   return out;
 }
 
-Mode shared_mode() {
-  Mode mode;
-  mode.shared = true;
-  return mode;
-}
+Mode shared_mode() { return SharingSettings{}; }
 
 // The nodal matrices of the benchmark's families, with a right-hand side
 // and two unknowns: a grid of k x k nodes, a ladder of n, a dense n x n.
@@ -228,8 +224,8 @@ TEST(SharedMode, SameValuesAsTreeModeAndTheOracle) {
 
 TEST(SharedMode, TreePivotAndExactKeysGiveTreeModeText) {
   Mode mode = shared_mode();
-  mode.sharing.pivot = Pivot::kLeastRowDegree;
-  mode.sharing.form = KeyForm::kExact;
+  mode->pivot = Pivot::kLeastRowDegree;
+  mode->form = KeyForm::kExact;
   int shared = 0;
   for (const Case& c : cases()) {
     const std::vector<Statement> tree = statements_of(analyze(c.setup, c.matrix).out);
@@ -254,8 +250,8 @@ TEST(SharedMode, TreePivotAndExactKeysGiveTreeModeText) {
 
 TEST(SharedMode, TinyBudgetsChangeNoValue) {
   Mode tiny = shared_mode();
-  tiny.sharing.key_bytes = 8 * 24;  // eight slots
-  tiny.sharing.text_bytes = 16;     // the store in its file at once
+  tiny->key_bytes = std::size_t{8} * 24;  // eight slots
+  tiny->text_bytes = 16;                  // the store in its file at once
   for (const Case& c : cases()) {
     const Analysis roomy = analyze(c.setup, c.matrix, Shortcuts{}, shared_mode());
     const Analysis small = analyze(c.setup, c.matrix, Shortcuts{}, tiny);
@@ -276,7 +272,7 @@ TEST(SharedMode, TinyBudgetsChangeNoValue) {
 // with a message, not with a result that lacks them.
 TEST(SharedModeDeathTest, AFullTemporaryFileEndsTheRun) {
   Mode to_file = shared_mode();
-  to_file.sharing.text_bytes = 0;  // every statement text to the file
+  to_file->text_bytes = 0;  // every statement text to the file
   const std::string grid = family_matrix("grid", 5);
   auto run = [&] {
     rlimit limit;

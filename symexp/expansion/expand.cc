@@ -8,6 +8,7 @@
 #include "platform/fatal.h"
 #include "symexp/expansion/combination.h"
 #include "symexp/expansion/sharing.h"
+#include "symexp/expansion/statement_scope.h"
 #include "symexp/expansion/term_emission.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/ideal.h"
@@ -114,7 +115,9 @@ bool decompose(Table& t, int node_count, Expansion& x) {
   return false;
 }
 
-// The element to branch on, by the rule in force (see Pivot).
+// The element to branch on, by the rule in force (see Pivot). Tree mode's
+// rule is `noideal`, which chooses the pivot: the first element at the node
+// of least row degree.
 std::optional<std::size_t> choose_pivot(const Table& t, Pivot rule) {
   if (t.empty()) return std::nullopt;
   return rule == Pivot::kFirstElement ? std::optional<std::size_t>(0) : noideal(t);
@@ -131,7 +134,7 @@ void pivot(Table& t, int node_count, Expansion& x) {
   const std::size_t pos = *chosen;
   Table second;
   if (t.size() > 1) second = delet(t, pos);
-  t[pos].weight = static_cast<std::int16_t>(-t[pos].weight);
+  force(t[pos]);  // the first branch: the trees that contain the pivot
   OutputStream& out = x.stream();
   const std::int64_t m1 = out.mark();
   gggf(t, x);
@@ -225,10 +228,9 @@ void expand(Table& t, Settled known, Expansion& x, const Simplified* passed) {
     return;
   }
   const std::size_t elements = t.size();
-  x.out = &sh.statements.open(c);
+  StatementScope statement(x, c);
   expand(t, known, x, &pass);
-  x.out = &out;
-  const std::optional<std::uint32_t> s = sh.statements.close();
+  const std::optional<std::uint32_t> s = statement.close();
   Remembered r;
   r.zero = !s;
   r.statement = s.value_or(0);

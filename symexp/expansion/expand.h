@@ -2,6 +2,8 @@
 // an element table represents into the expression output stream.
 #pragma once
 
+#include <optional>
+
 #include "symexp/decompose/separation.h"
 #include "symexp/expansion/console_sink.h"
 #include "symexp/expansion/output_stream.h"
@@ -24,31 +26,36 @@ namespace sym {
 // another.
 struct Expansion {
   Expansion(OutputStream& stream, const SplitSettings& split_settings,
-            const Shortcuts& shortcuts = Shortcuts{}, Sharing* shared = nullptr)
-      : out(&stream),
-        console(stream.progress()),
-        splits(split_settings),
-        use(shortcuts),
-        sharing(shared),
-        pivot(shared ? shared->settings.pivot : Pivot::kLeastRowDegree) {}
+            const Shortcuts& shortcuts = Shortcuts{}, const Mode& mode = Mode{})
+      : console(stream.progress()), splits(split_settings), use(shortcuts), out_(&stream) {
+    if (mode) {
+      sharing.emplace(*mode);
+      pivot = sharing->settings.pivot;
+    }
+  }
   Expansion(const Expansion&) = delete;
   Expansion& operator=(const Expansion&) = delete;
 
   // The stream of the text being written: the result file's, or in the
-  // shared mode that of the innermost pending statement.
-  OutputStream& stream() const { return *out; }
+  // shared mode that of the innermost open statement (StatementScope).
+  OutputStream& stream() const { return *out_; }
 
-  OutputStream* out;
   // The split marks go here, whatever stream the text goes to.
   ConsoleSink& console;
   const SplitSettings splits;
   const Shortcuts use;
-  Sharing* const sharing;  // null in tree mode
-  Pivot pivot;
+  std::optional<Sharing> sharing;        // empty in tree mode
+  Pivot pivot = Pivot::kLeastRowDegree;  // the shared mode's own, when it is on
   SimplifyScratch simplify;
   SearchScratch search;
   // The name of every coupling element of the combinations.
   const Name one{"1"};
+
+ private:
+  // Re-pointed only by StatementScope, which opens a statement and gives
+  // the stream back when it closes it.
+  friend class StatementScope;
+  OutputStream* out_;
 };
 
 // Writes the value of the table as a signed sum of products; a zero value

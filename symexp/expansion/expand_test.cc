@@ -39,12 +39,12 @@ std::string expansion(Table t) {
 }
 
 // An entry in row i and column j as the matrix reader makes it.
-Element entry(int i, int j, std::string name, int weight = 1) {
+Element entry(int i, int j, const std::string& name, int weight = 1) {
   Element e;
   e.row_a = static_cast<NodeChar>('0' + i);
   e.col_a = static_cast<NodeChar>('0' + j);
   e.weight = static_cast<std::int16_t>(weight);
-  e.name = std::move(name);
+  e.name = name;
   return e;
 }
 

@@ -49,7 +49,7 @@ TEST(KeyTableTest, RemembersWhatItHolds) {
 // Past its budget the table forgets, the shortest sub-tables first, and
 // never answers for a key with what another key was given.
 TEST(KeyTableTest, AFullTableForgetsButNeverConfuses) {
-  KeyTable table(64 * 24);  // 64 slots of 24 bytes
+  KeyTable table(std::size_t{64} * 24);  // 64 slots of 24 bytes
   std::mt19937_64 rng(2);
   std::vector<TableKey> keys;
   for (std::uint32_t i = 0; i < 5000; ++i) {

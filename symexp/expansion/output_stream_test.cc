@@ -60,7 +60,7 @@ TEST_F(OutputStreamTest, SeventyCharactersStayInTheBuffer) {
 
 // The progress count follows the 102nd line written, and then every 101st.
 TEST_F(OutputStreamTest, ProgressCountsGoToTheConsoleSink) {
-  out().append(std::string(260 * 69, 'a'));
+  out().append(std::string(std::size_t{260} * 69, 'a'));
   out().kontrol();
   EXPECT_EQ(out().length(), 259 * 69);
   EXPECT_EQ(console_.text(), "\n 7038 \n 14007 ");
@@ -321,7 +321,7 @@ TEST(StatementStreamTest, TextAndAnchorsReadBackAsWritten) {
   std::vector<std::FILE*> files;
   StringSink console;
   OutputStream stream([&] { return files.emplace_back(std::tmpfile()); }, console,
-                      {2 * (kWidth + 2), kWidth + 2}, kWidth);
+                      {std::size_t{2} * (kWidth + 2), kWidth + 2}, kWidth);
   for (int text = 0; text < 30; ++text) {
     stream.restart();
     std::string want;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "symexp/expansion/key_table.h"
 #include "symexp/expansion/statements.h"
@@ -30,6 +31,10 @@ struct SharingSettings {
   // their texts are about as short as a reference.
   std::size_t min_elements = 4;
 };
+
+// The mode of an analysis, in one form wherever it is passed: empty for
+// tree mode (every expression one tree), or the shared mode's settings.
+using Mode = std::optional<SharingSettings>;
 
 struct Sharing {
   explicit Sharing(const SharingSettings& s = {})

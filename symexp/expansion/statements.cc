@@ -129,10 +129,10 @@ std::optional<std::uint32_t> Statements::close() {
   return store(s, level.before);
 }
 
-void Statements::close_section(std::string opening, std::string closing) {
+std::size_t Statements::close_root() {
   Level& level = levels_[--depth_];
-  const std::uint32_t r = store(*level.stream, level.before);
-  sections_.push_back({r, std::move(opening), std::move(closing)});
+  roots_.push_back(store(*level.stream, level.before));
+  return roots_.size() - 1;
 }
 
 void Statements::reference(OutputStream& out, std::uint32_t s, bool negative) {
@@ -145,19 +145,16 @@ void Statements::reference(OutputStream& out, std::uint32_t s, bool negative) {
 // The assembly of the result from the store.
 class Statements::Writer {
  public:
-  Writer(Statements& s, OutputStream& out) : s_(s), out_(out) {}
+  Writer(Statements& s, OutputStream& out, RootFrame& frame) : s_(s), out_(out), frame_(frame) {}
 
   void run() {
     count_uses();
-    std::size_t next_section = 0;
+    std::size_t next_root = 0;
     for (std::uint32_t i = 0; i < s_.records_.size(); ++i) {
-      if (next_section < s_.sections_.size() && s_.sections_[next_section].record == i) {
-        const Section& sec = s_.sections_[next_section++];
-        out_.start_expression();
-        out_.write(sec.opening);
+      if (next_root < s_.roots_.size() && s_.roots_[next_root] == i) {
+        frame_.before(next_root);
         emit(i, 0);
-        out_.finish_expression();
-        out_.write(sec.closing);
+        frame_.after(next_root++);
       } else if (uses_[i] >= 2) {
         number_[i] = static_cast<std::uint32_t>(++s_.written_);
         out_.start_expression();
@@ -181,10 +178,10 @@ class Statements::Writer {
     const std::size_t n = s_.records_.size();
     uses_.assign(n, 0);
     number_.assign(n, 0);
-    std::vector<bool> section(n, false);
-    for (const Section& sec : s_.sections_) section[sec.record] = true;
+    std::vector<bool> root(n, false);
+    for (std::uint32_t r : s_.roots_) root[r] = true;
     for (std::size_t i = n; i-- > 0;) {
-      if (!section[i] && uses_[i] == 0) continue;
+      if (!root[i] && uses_[i] == 0) continue;
       for (std::size_t k = s_.records_[i].first_ref; k < end_ref(i); ++k) {
         std::uint8_t& u = uses_[s_.refs_[k].target & ~kNegativeUse];
         if (u < 2) ++u;
@@ -245,14 +242,15 @@ class Statements::Writer {
 
   Statements& s_;
   OutputStream& out_;
+  RootFrame& frame_;
   std::vector<std::uint8_t> uses_;
   std::vector<std::uint32_t> number_;
   std::string buffer_;
 };
 
-void Statements::write(OutputStream& out) {
+void Statements::write(OutputStream& out, RootFrame& frame) {
   if (spill_ && std::fflush(spill_) != 0) temporary_failed("write");
-  Writer(*this, out).run();
+  Writer(*this, out, frame).run();
 }
 
 }  // namespace sym

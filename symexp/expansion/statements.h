@@ -7,7 +7,9 @@
 // of its references. At the end `write` assembles the result: statements
 // used once go back into their users' text, unused ones are dropped, and
 // the rest are numbered s1, s2, ... in the order they are written, each
-// before its first user.
+// before its first user. A root (a whole expression, for the driver) is
+// written where it was completed, framed by its owner (RootFrame).
+// StatementScope opens and closes statements for the expansion.
 #pragma once
 
 #include <cstddef>
@@ -46,24 +48,39 @@ class Statements {
   // written (the sub-table's value is zero).
   std::optional<std::uint32_t> close();
 
-  // Closes the innermost statement (opened with Context::kStart) as a
-  // section of the result file, written between opening and closing, with
-  // the first expression's leading blank and " 0" (`finish_expression`).
-  void close_section(std::string opening, std::string closing);
+  // Closes the innermost statement as a root: kept whatever its text, never
+  // put into another text, written by `write` inside its owner's frame.
+  // Returns its index among the roots (0, 1, ...).
+  std::size_t close_root();
+
+  // Leaves the innermost statement without storing anything; for a scope
+  // that ends without a close.
+  void abandon() { --depth_; }
 
   // Writes a reference to statement s into out where the statement's text
   // would stand, with the sign merged as `printa` merges a product's.
   static void reference(OutputStream& out, std::uint32_t s, bool negative);
 
-  // Writes the result to out (start_expression to finish_expression for
-  // the sections, with their openings and closings), in the order the
-  // statements were completed: each statement used twice or more as
-  // "s<k>=text;", each used once inside its user's text (negated in
-  // brackets when the use is), each unused one not at all.
-  void write(OutputStream& out);
+  // What `write` calls around the text of each root, with its index: the
+  // root's owner writes what stands before and after it.
+  class RootFrame {
+   public:
+    virtual void before(std::size_t root) = 0;
+    virtual void after(std::size_t root) = 0;
+
+   protected:
+    ~RootFrame() = default;
+  };
+
+  // Writes the result to out in the order the statements were completed:
+  // each root inside its frame, each other statement used twice or more as
+  // "s<k>=text;" (start_expression to finish_text), each used once inside
+  // its user's text (negated in brackets when the use is), each unused one
+  // not at all.
+  void write(OutputStream& out, RootFrame& frame);
 
   // Statements completed so far, and (after write) those written.
-  std::size_t completed() const { return records_.size() - sections_.size(); }
+  std::size_t completed() const { return records_.size() - roots_.size(); }
   std::size_t written() const { return written_; }
   // Bytes of statement text kept in memory, and in the file.
   std::size_t memory_text() const { return memory_.size(); }
@@ -87,11 +104,6 @@ class Statements {
     std::uint32_t at;
     std::uint32_t target;
   };
-  struct Section {
-    std::uint32_t record;
-    std::string opening;
-    std::string closing;
-  };
   class Writer;
 
   std::FILE* temporary();
@@ -109,7 +121,7 @@ class Statements {
   std::uint64_t stored_ = 0;
   std::vector<Record> records_;
   std::vector<Ref> refs_;
-  std::vector<Section> sections_;
+  std::vector<std::uint32_t> roots_;  // their records
   std::size_t written_ = 0;
 };
 

@@ -10,7 +10,17 @@
 
 namespace sym {
 
-// A 128-bit digest of a table's canonical form.
+// A 128-bit digest of a table's canonical form. The key table compares
+// digests only, never the tables: two different sub-tables with the same
+// digest would make the second a reference to the first's statement, and
+// the result file would be wrong without any sign of it. The risk is
+// accepted because it is far below that of a fault of the machine: the two
+// lanes of 64-bit multiply-mix (table_key.cc) are built so that their
+// digest behaves as a random 128-bit value, and among n keys the chance of
+// any collision is about n^2 / 2^129, for the ten million sub-tables that
+// the default budget holds about 1.5e-25. Comparing the tables themselves
+// would mean keeping every remembered table, many times the memory of
+// their keys.
 struct TableKey {
   std::uint64_t lo = 0;
   std::uint64_t hi = 0;

@@ -32,6 +32,12 @@ struct Element {
   Name name;
 };
 
+// Forces e: marks it as lying in every common spanning tree. An element
+// already forced stays forced. The one name for this throughout symexp.
+inline void force(Element& e) {
+  if (e.weight > 0) e.weight = static_cast<std::int16_t>(-e.weight);
+}
+
 // Elements in index order; the order settles every choice made on a table.
 using Table = std::vector<Element>;
 
@@ -79,7 +85,34 @@ class NodeList {
   int count_ = 0;
 };
 
-// How the expansion takes out an element that a reduction removed.
+// The sign of a term, in one place. A matrix entry a_ij is an element with
+// its row edge from node i to the datum and its column edge from node j to
+// the datum. A term of a determinant is the product of the names of one
+// common spanning tree of the two graphs, with the sign of the definition:
+// the product of the determinants of the two reduced incidence matrices of
+// the tree's edges (symexp/testing/oracle.h). The expansion finds that sign
+// one taken element at a time and decides it nowhere else:
+//  - every reduction and every contraction of a forced element says in
+//    Contraction::negate whether taking the element out reverses the sign
+//    of the rest (its two edges meet the merged nodes at opposite ends):
+//    `maxsou`, `degener`, `nodred` (node_reduction.cc) and `ideal`;
+//  - the combinations of a separation (combination.cc) give a term of odd
+//    sign by reversing the column edge of one coupling element, which a
+//    later contraction then reports like any other;
+//  - expand.cc's Run collects the negates of a run of contractions as a
+//    parity, and `printa` (term_emission.cc) writes the product with a '-'
+//    when the parity is odd, merged with a leading '-' of the text and with
+//    the '+' or '-' before it;
+//  - a pivot's two branches carry no sign of their own.
+// A numerator has no sign of its own either: result_file.cc puts each
+// right-hand-side entry b_r where the entries of column u stood, as an entry
+// a_ru would stand, so the section x_u is the determinant of the matrix with
+// column u replaced by b, and x_u = x_u's section / det as Cramer's rule
+// reads. ResultFileTest.CramerSignsAsANumericSolve holds every sign against
+// a numeric solve.
+//
+// How the expansion takes out an element that a reduction removed; negate
+// is 1 when taking it reverses the sign of the term (see above).
 struct Contraction {
   NodeChar row_from = kDatum;
   NodeChar row_to = kDatum;

@@ -8,27 +8,9 @@ void remove_element(Table& t, std::size_t k) {
   t.erase(t.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
-void copyact(const Table& t, EdgeList& edges) {
-  edges.resize(2 * t.size());
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    edges[2 * k].end_a = t[k].row_a;
-    edges[2 * k].end_b = t[k].row_b;
-    edges[2 * k + 1].end_a = t[k].col_a;
-    edges[2 * k + 1].end_b = t[k].col_b;
-  }
-}
-
-NodeList verstr(const EdgeList& edges, std::size_t n) {
-  NodeList list;
-  for (std::size_t i = 0; i < n && i < edges.size(); ++i) {
-    list.add(edges[i].end_a);
-    list.add(edges[i].end_b);
-  }
-  return list;
-}
-
 // Reads the fields in the order the edge list would hold them, so the list
-// is the same as `verstr` over `copyact`'s edges, without the temporary list.
+// is the same as `verstr` over `copyact`'s edges (symexp/testing), without
+// the temporary list.
 NodeList nodes(const Table& t) {
   NodeList list;
   for (const Element& e : t) {

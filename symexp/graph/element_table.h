@@ -1,5 +1,5 @@
-// Node utilities and table operations: edge lists, node lists and counts,
-// copies without one element, node merges, and the one removal rule.
+// Node utilities and table operations: node lists and counts, copies
+// without one element, node merges, and the one removal rule.
 #pragma once
 
 #include <cstddef>
@@ -10,14 +10,6 @@ namespace sym {
 
 // Removes element k: later elements move one place down.
 void remove_element(Table& t, std::size_t k);
-
-// Writes the 2n edges of the table into edges (resized to 2n): edge 2k is the
-// row edge of element k, edge 2k+1 its column edge. Tags are left as they
-// were for edges that existed, 0 for new ones.
-void copyact(const Table& t, EdgeList& edges);
-
-// The node list of the first n edges, end_a before end_b.
-NodeList verstr(const EdgeList& edges, std::size_t n);
 
 // The node list of a table over both graphs: for every element in index
 // order row_a, row_b, col_a, col_b.

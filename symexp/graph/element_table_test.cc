@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
+#include "symexp/testing/reference_forms.h"
 #include "symexp/testing/tables.h"
 
 namespace sym {
@@ -27,11 +31,29 @@ TEST(NodeListTest, FirstAppearanceOverBothGraphs) {
   }
 }
 
+// `nodes` and `node` read the table as `verstr` reads `copyact`'s edges.
+TEST(NodeListTest, AsTheNodesOfTheEdgeList) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 500; ++round) {
+    Table t;
+    for (int n = static_cast<int>(rng() % 9); n > 0; --n) {
+      std::string edges;
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 10);
+      t.push_back(el(edges));
+    }
+    EdgeList edges;
+    testing::copyact(t, edges);
+    const NodeList want = testing::verstr(edges, edges.size());
+    ASSERT_EQ(show(nodes(t)), show(want));
+    ASSERT_EQ(node(t), want.size());
+  }
+}
+
 TEST(EdgeListTest, RowEdgeThenColumnEdgeKeepingTags) {
   Table t{el("1020"), el("3104")};
   EdgeList edges(1);
   edges[0].tag = 7;
-  copyact(t, edges);
+  testing::copyact(t, edges);
   ASSERT_EQ(edges.size(), 4u);
   std::string ends;
   for (const Edge& e : edges) ends += {char(e.end_a), char(e.end_b)};
@@ -39,8 +61,8 @@ TEST(EdgeListTest, RowEdgeThenColumnEdgeKeepingTags) {
   EXPECT_EQ(edges[0].tag, 7);
   EXPECT_EQ(edges[3].tag, 0);
   // The first n edges only: end_a before end_b.
-  EXPECT_EQ(show(verstr(edges, 3)), "1023");
-  EXPECT_EQ(show(verstr(edges, 0)), "");
+  EXPECT_EQ(show(testing::verstr(edges, 3)), "1023");
+  EXPECT_EQ(show(testing::verstr(edges, 0)), "");
 }
 
 TEST(DeletTest, CopiesAllButOne) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "symexp/graph/element_table.h"
 #include "symexp/graph/pairs.h"
 
 namespace sym {
@@ -17,12 +16,6 @@ using pairs::Pair;
 using pairs::pair_of;
 
 namespace {
-
-bool any_forced(const Table& t) {
-  for (const Element& e : t)
-    if (e.weight < 0) return true;
-  return false;
-}
 
 // The far ends of the path that pairs p and q form, when they share a node.
 bool far_ends(Pair p, Pair q, NodeChar& x, NodeChar& y) {
@@ -201,17 +194,6 @@ bool delete_closing(Table& t, ClosingScratch& scratch) {
     return true;
   delete_closing_pairs(t, s.closing_row, s.closing_col);
   return false;
-}
-
-// `triangl` followed by `redu`. Neither deletes a forced element, so the
-// closing pairs of all four passes, and whether one of them finds no
-// common tree, follow from the forced elements alone, and the deletions
-// can be made in one sweep. A node lost by either deletion is lost by
-// their union and the other way round.
-bool close_forced(Table& t, ClosingScratch& scratch) {
-  if (t.empty() || !any_forced(t)) return false;
-  const int nodes = node(t);
-  return delete_closing(t, scratch) || node(t) != nodes;
 }
 
 }  // namespace sym

@@ -20,15 +20,11 @@ struct ClosingScratch {
   pairs::KeySet forced, closing_row, closing_col;
 };
 
-// `triangl` and then, unless it finds no common tree, `redu`, in one sweep:
-// deletes the elements that close a triangle or a parallel pair with forced
-// elements. True when the table has no common spanning tree (the table is
-// then left to the caller to empty).
-bool close_forced(Table& t, ClosingScratch& scratch);
-
-// The sweep of close_forced without its count of nodes: deletes every
-// element that is not forced and closes a cycle with forced ones. True when
-// forced elements close one themselves; the table is then unchanged.
+// `triangl` and then, unless it finds no common tree, `redu`, in one sweep
+// (without their count of nodes, which `simply` makes itself): deletes every
+// element that is not forced and closes a triangle or a parallel pair with
+// forced ones. True when forced elements close one themselves; the table is
+// then unchanged.
 bool delete_closing(Table& t, ClosingScratch& scratch);
 
 }  // namespace sym

@@ -27,7 +27,7 @@ struct Tally {
 void expect_sweep_as_scans(const Table& t, ClosingScratch& scratch, Tally& tally) {
   Table want = t, got = t;
   const bool want_zero = testing::triangl(want) || testing::redu(want);
-  const bool zero = close_forced(got, scratch);
+  const bool zero = testing::close_forced(got, scratch);
   ASSERT_EQ(zero, want_zero) << show(t);
   if (!zero) {
     ASSERT_EQ(show(got), show(want)) << show(t);

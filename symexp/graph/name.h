@@ -4,6 +4,15 @@
 // last holder. Appending (as the merge of parallel elements does) changes
 // the text in place when the name is its only holder, and otherwise gives
 // the name a text of its own first.
+//
+// Threads: the count of holders is a plain integer, not an atomic one, so a
+// text and every Name that holds it belong to one thread at a time. The
+// names of one analysis live in that analysis's tables and are made, copied
+// and released only by the thread that runs it; analyses on other threads
+// have names of their own and share none (the matrix reader makes every
+// name afresh). Handing a table from one thread to another is safe only
+// when the first is done with it and the hand-over itself synchronises (a
+// thread's start or join).
 #pragma once
 
 #include <algorithm>

@@ -30,10 +30,6 @@ struct Hit {
 };
 constexpr Hit kNoHit{-1, 0, false};
 
-void force(Element& e) {
-  if (e.weight > 0) e.weight = static_cast<std::int16_t>(-e.weight);
-}
-
 bool any_negative(const Table& t) {
   for (const Element& e : t)
     if (e.weight < 0) return true;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <tuple>
 #include <vector>
 
-#include "symexp/graph/edge_incidence.h"
 #include "symexp/graph/element_table.h"
 #include "symexp/graph/forced_cycles.h"
 #include "symexp/graph/pairs.h"
@@ -15,7 +13,6 @@
 namespace sym {
 
 using pairs::Graph;
-using pairs::key;
 using pairs::Pair;
 using pairs::pair_of;
 using pairs::reversed_pair;
@@ -26,57 +23,9 @@ namespace {
 bool in_row(const Element& e, NodeChar x) { return e.row_a == x || e.row_b == x; }
 bool in_col(const Element& e, NodeChar x) { return e.col_a == x || e.col_b == x; }
 
-// Per node, how many elements touch it in each graph, and the nodes that
-// lie in exactly one graph (one-sided). Only the table's nodes are read.
-class Incidence {
- public:
-  explicit Incidence(const Table& t) : t_(t) {
-    for (const Element& e : t)
-      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) row_[x] = col_[x] = 0;
-    for (const Element& e : t) {
-      ++row_[e.row_a];
-      if (e.row_b != e.row_a) ++row_[e.row_b];
-      ++col_[e.col_a];
-      if (e.col_b != e.col_a) ++col_[e.col_b];
-    }
-    for (const Element& e : t)
-      for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b})
-        if (one_sided(x) && !counted_[x]) {
-          counted_.set(x);
-          ++one_sided_;
-        }
-  }
-
-  // Whether some node lies in one graph only, without element skip (none
-  // when skip is past the end). Only the nodes of skip change by leaving it
-  // out; every other one-sided node stays one-sided.
-  bool one_sided_node(std::size_t skip) const {
-    if (skip >= t_.size()) return one_sided_ > 0;
-    const Element& e = t_[skip];
-    const NodeChar touched[] = {e.row_a, e.row_b, e.col_a, e.col_b};
-    int among = 0;
-    for (int i = 0; i < 4; ++i) {
-      const NodeChar x = touched[i];
-      if (std::find(touched, touched + i, x) != touched + i) continue;
-      if (one_sided(x)) ++among;
-      const int r = row_[x] - in_row(e, x), c = col_[x] - in_col(e, x);
-      if ((r > 0) != (c > 0)) return true;
-    }
-    return one_sided_ > among;
-  }
-
- private:
-  bool one_sided(NodeChar x) const { return (row_[x] > 0) != (col_[x] > 0); }
-
-  const Table& t_;
-  std::array<std::uint16_t, 256> row_;
-  std::array<std::uint16_t, 256> col_;
-  std::bitset<256> counted_;
-  int one_sided_ = 0;
-};
-
-// The same counts for `simply`, which needs no count of one-sided nodes: a
-// table with one of them has no common tree, and in a table without any,
+// Per node, how many elements touch it in each graph. `simply` needs no
+// count of the nodes in one graph only (one-sided): a table with one of
+// them has no common tree, and in a table without any,
 // leaving an element out makes a node one-sided only at the element's
 // own nodes.
 class NodeCounts {
@@ -169,8 +118,6 @@ class NodeCounts {
   int nodes_ = 0;
 };
 
-void negate(Element& e) { e.weight = static_cast<std::int16_t>(-e.weight); }
-
 // Whether two entries (key << 32 | index) share their key: by trying every
 // two in a short list, and through a hash table of the keys in a longer
 // one, whose slots count as empty unless stamped by this call.
@@ -222,7 +169,7 @@ Simplified simply(Table& t, SimplifyScratch& scratch) {
       one_sided = true;
       break;
     }
-    if (e.weight >= 0 && counts.leaves_one_sided(e)) negate(e);
+    if (e.weight >= 0 && counts.leaves_one_sided(e)) force(e);
     forced = forced || e.weight < 0;
   }
   if (one_sided) {
@@ -309,58 +256,6 @@ void parall(Table& t, SimplifyScratch& scratch) {
       ++kept;
     }
   t.resize(kept);
-}
-
-bool smplhng(const Table& t, std::size_t k) { return !Incidence(t).one_sided_node(k); }
-
-bool hanged(const Table& t) { return !Incidence(t).one_sided_node(t.size()); }
-
-// The union of both graphs is connected when every node ends up in the set
-// of the first element's row_a; the sets are joined edge by edge.
-bool connect(const Table& t) {
-  if (t.empty()) return true;
-  std::array<NodeChar, 256> parent;  // read only at the table's nodes
-  for (const Element& e : t)
-    for (NodeChar x : {e.row_a, e.row_b, e.col_a, e.col_b}) parent[x] = x;
-  auto root = [&](NodeChar x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
-  auto join = [&](NodeChar a, NodeChar b) { parent[root(a)] = root(b); };
-  for (const Element& e : t) {
-    join(e.row_a, e.row_b);
-    join(e.col_a, e.col_b);
-  }
-  const NodeChar r = root(t[0].row_a);
-  for (const Element& e : t)
-    if (root(e.row_a) != r || root(e.col_a) != r) return false;
-  return true;
-}
-
-// The search is depth first: on reaching a new node it takes that node's
-// edges, in index order, before the scan of the node it came from goes on.
-// Each level takes the first unmarked edge at its node, found from the
-// node's cursor in the incidence lists.
-int bond1f(EdgeList& edges, NodeChar start, NodeChar target) {
-  int marked = 0;
-  EdgeIncidence inc;
-  inc.build(edges, static_cast<int>(edges.size()));
-  auto unmarked = [&](int i) { return edges[static_cast<std::size_t>(i)].end_a != kVisited; };
-  std::vector<NodeChar> stack{start};
-  while (!stack.empty()) {
-    const NodeChar from = stack.back();
-    const int i = inc.next_unmarked(from, unmarked);
-    if (i < 0) {
-      stack.pop_back();
-      continue;
-    }
-    Edge& e = edges[static_cast<std::size_t>(i)];
-    const NodeChar reached = e.end_a == from ? e.end_b : e.end_a;
-    e.end_a = kVisited;
-    ++marked;
-    if (reached != target) stack.push_back(reached);
-  }
-  return marked;
 }
 
 }  // namespace sym

@@ -1,8 +1,7 @@
 // The simplification pass `simply`: merges parallel elements, forces
 // elements that every common spanning tree needs, deletes elements that
 // close cycles with forced ones, and recognises tables without any common
-// spanning tree. Beside it the tests of its definition: one-sided nodes and
-// connectivity.
+// spanning tree.
 #pragma once
 
 #include <array>
@@ -43,18 +42,5 @@ Simplified simply(Table& t, SimplifyScratch& scratch);
 
 // Merges every later parallel non-forced element into the first one.
 void parall(Table& t, SimplifyScratch& scratch);
-
-// False when leaving element k out would leave some node in one graph only.
-bool smplhng(const Table& t, std::size_t k);
-
-// False when some node lies in exactly one of the two graphs.
-bool hanged(const Table& t);
-
-// True when the union of both graphs is connected.
-bool connect(const Table& t);
-
-// Depth-first marking search over an edge list from start, never continued
-// from target; returns the number of edges it marked.
-int bond1f(EdgeList& edges, NodeChar start, NodeChar target);
 
 }  // namespace sym

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "platform/big_stack.h"
 #include "symexp/graph/element_table.h"
@@ -92,119 +94,78 @@ TEST(ParallTest, MergesAsThePlainDoubleScan) {
   }
 }
 
-TEST(OneSidedNodeTest, HangedAndSmplhng) {
-  struct Case {
-    Table table;
-    int hanged;
-    std::vector<int> smplhng;  // per element
-  } cases[] = {
-      {{}, 1, {}},
-      {{el("1020"), el("2010")}, 1, {0, 0}},
-      {{el("1310")}, 0, {1}},  // 3 is a row node only
-      // b alone brings 3 into the row graph, a alone into the column graph;
-      // c alone touches 4, in both graphs, which does not count.
-      {{el("1030"), el("3010"), el("4040")}, 1, {0, 0, 1}},
-      {{el("1010"), el("1010"), el("2020")}, 1, {1, 1, 1}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(hanged(c.table), c.hanged) << show(c.table);
-    for (std::size_t k = 0; k < c.smplhng.size(); ++k)
-      EXPECT_EQ(smplhng(c.table, k), c.smplhng[k]) << show(c.table) << " k=" << k;
+// The definitions of a table without a common spanning tree that `simply`
+// must recognise, read node by node: some node lies in one graph only, or
+// the union of both graphs falls into two parts or more.
+bool one_sided_node(const Table& t) {
+  for (NodeChar x : nodes(t)) {
+    bool row = false, col = false;
+    for (const Element& e : t) {
+      row = row || e.row_a == x || e.row_b == x;
+      col = col || e.col_a == x || e.col_b == x;
+    }
+    if (row != col) return true;
   }
+  return false;
 }
 
-// `smplhng` and `hanged` against their definition: for every node, whether the
-// elements but k touch it in the row graph and in the column graph.
-TEST(OneSidedNodeTest, AsTheFlagsPerNode) {
+bool in_parts(const Table& t) {
+  if (t.empty()) return false;
+  std::string reached(1, static_cast<char>(t[0].row_a));
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Element& e : t)
+      for (auto [a, b] : {std::pair{e.row_a, e.row_b}, std::pair{e.col_a, e.col_b}}) {
+        const bool has_a = reached.find(static_cast<char>(a)) != std::string::npos;
+        const bool has_b = reached.find(static_cast<char>(b)) != std::string::npos;
+        if (has_a == has_b) continue;
+        reached += static_cast<char>(has_a ? b : a);
+        grew = true;
+      }
+  }
+  return static_cast<int>(reached.size()) != node(t);
+}
+
+TEST(SimplyTest, ZeroOnAOneSidedNodeOrTwoParts) {
   std::mt19937 rng(17);
-  int zeros = 0;
+  SimplifyScratch scratch;
+  int one_sided = 0, parts = 0;
   for (int round = 0; round < 3000; ++round) {
     Table t;
+    // Every other table in two blocks of nodes, 0-2 and 3-5, so that many
+    // fall apart.
+    const bool blocks = round % 2 == 1;
     for (int n = static_cast<int>(rng() % 8); n > 0; --n) {
       std::string edges;
-      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + rng() % 5);
-      t.push_back(el(edges.c_str()));
+      const int base = blocks ? 3 * static_cast<int>(rng() % 2) : 0;
+      for (int i = 0; i < 4; ++i) edges += static_cast<char>('0' + base + rng() % (blocks ? 3 : 6));
+      t.push_back(el(edges));
     }
-    for (std::size_t k = 0; k <= t.size(); ++k) {
-      int want = 1;
-      for (NodeChar x : nodes(t)) {
-        bool row = false, col = false;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-          if (i == k) continue;
-          row = row || t[i].row_a == x || t[i].row_b == x;
-          col = col || t[i].col_a == x || t[i].col_b == x;
-        }
-        if (row != col) want = 0;
-      }
-      ASSERT_EQ(k < t.size() ? smplhng(t, k) : hanged(t), want) << show(t) << " k=" << k;
-      zeros += want == 0;
+    const bool a = one_sided_node(t), b = in_parts(t);
+    one_sided += a;
+    parts += b && !a;
+    Table work = t;
+    if (a || b) {
+      ASSERT_TRUE(simply(work, scratch).zero) << show(t);
     }
   }
-  EXPECT_GT(zeros, 1000);
+  EXPECT_GT(one_sided, 1000);
+  EXPECT_GT(parts, 50);
 }
 
-TEST(ConnectTest, UnionOfBothGraphs) {
-  struct Case {
-    Table table;
-    int want;
-  } cases[] = {
-      {{}, 1},
-      {{el("1010")}, 1},
-      {{el("1010"), el("2323")}, 0},
-      {{el("1012"), el("2323")}, 1},  // joined through the column graph
-      {{el("2323"), el("1010"), el("3141")}, 1},
-      {{el("1010"), el("2323"), el("1010")}, 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(connect(c.table), c.want) << show(c.table);
-}
-
-// The search as a plain recursion, to compare the marks with.
-void recursive_search(EdgeList& edges, NodeChar start, NodeChar target, int& marked) {
-  for (Edge& e : edges) {
-    if (e.end_a == start) {
-      e.end_a = kVisited;
-      ++marked;
-      if (e.end_b != target) recursive_search(edges, e.end_b, target, marked);
-    } else if (e.end_a != kVisited && e.end_b == start) {
-      NodeChar from = e.end_a;
-      e.end_a = kVisited;
-      ++marked;
-      if (from != target) recursive_search(edges, from, target, marked);
-    }
-  }
-}
-
-TEST(Bond1fTest, MarksAsTheRecursiveSearch) {
-  std::mt19937 rng(11);
-  auto any = [&] { return NodeChar('0' + std::uniform_int_distribution<int>(0, 4)(rng)); };
-  for (int round = 0; round < 2000; ++round) {
-    EdgeList edges(std::uniform_int_distribution<int>(0, 12)(rng));
-    for (Edge& e : edges) e = {any(), any(), 0};
-    if (round % 3 == 0 && !edges.empty()) edges[0].end_a = kVisited;
-    NodeChar start = any(), target = round % 2 ? start : any();
-    EdgeList want = edges;
-    int want_marked = 3, got_marked = 3;
-    recursive_search(want, start, target, want_marked);
-    got_marked += bond1f(edges, start, target);
-    ASSERT_EQ(got_marked, want_marked);
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      ASSERT_EQ(edges[i].end_a, want[i].end_a) << "round " << round << " edge " << i;
-      ASSERT_EQ(edges[i].end_b, want[i].end_b);
-    }
-  }
-}
-
-TEST(Bond1fTest, DeepSearchOnASmallStack) {
-  // Past the first edge, every edge takes the search one node further, so a
-  // recursion would need one call per edge.
+TEST(SimplyTest, LongTableOnASmallStack) {
+  // Five thousand parallels and a part of their own: nothing in the pass
+  // may take a call per element.
   Table t{el("1212")};
   t.insert(t.end(), 5000, el("2323"));
-  auto on_small_stack = [&] {
-    return platform::run_with_stack(128 * 1024, [&] { return int(connect(t)); });
+  SimplifyScratch scratch;
+  auto zero_on_small_stack = [&](Table table) {
+    return platform::run_with_stack(std::size_t{128} * 1024,
+                                    [&] { return int(simply(table, scratch).zero); });
   };
-  EXPECT_EQ(on_small_stack(), 1);
+  EXPECT_EQ(zero_on_small_stack(t), 0);
   t.push_back(el("4545"));
-  EXPECT_EQ(on_small_stack(), 0);
+  EXPECT_EQ(zero_on_small_stack(t), 1);
 }
 
 TEST(SimplyTest, Cases) {

@@ -135,4 +135,36 @@ std::string region_marks(const EdgeList& edges, const std::string& stops) {
   return m;
 }
 
+// Neither `triangl` nor `redu` deletes a forced element, so the closing
+// pairs of all four passes, and whether one of them finds no common tree,
+// follow from the forced elements alone, and the deletions can be made in
+// one sweep. A node lost by either deletion is lost by their union and the
+// other way round.
+bool close_forced(Table& t, ClosingScratch& scratch) {
+  bool forced = false;
+  for (const Element& e : t) forced = forced || e.weight < 0;
+  if (!forced) return false;
+  const int nodes = node(t);
+  return delete_closing(t, scratch) || node(t) != nodes;
+}
+
+void copyact(const Table& t, EdgeList& edges) {
+  edges.resize(2 * t.size());
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    edges[2 * k].end_a = t[k].row_a;
+    edges[2 * k].end_b = t[k].row_b;
+    edges[2 * k + 1].end_a = t[k].col_a;
+    edges[2 * k + 1].end_b = t[k].col_b;
+  }
+}
+
+NodeList verstr(const EdgeList& edges, std::size_t n) {
+  NodeList list;
+  for (std::size_t i = 0; i < n && i < edges.size(); ++i) {
+    list.add(edges[i].end_a);
+    list.add(edges[i].end_b);
+  }
+  return list;
+}
+
 }  // namespace sym::testing

@@ -1,12 +1,17 @@
 // The reference forms of the passes and searches, written as their
 // definitions read, for the tests to hold the fast forms against: `triangl`
 // and `redu` pass by pass (the expansion closes forced cycles in one sweep),
-// and the marking search as a plain recursion over the whole edge list.
+// the node list read from the edge list (`copyact`, `verstr`; the expansion
+// reads it from the table at once), and the marking search as a plain
+// recursion over the whole edge list. Beside them `close_forced`, the
+// expansion's sweep with the count of nodes of the definition, as the
+// tests compare it with the scans.
 #pragma once
 
 #include <string>
 
 #include "symexp/graph/element.h"
+#include "symexp/graph/forced_cycles.h"
 
 namespace sym::testing {
 
@@ -18,6 +23,19 @@ namespace sym::testing {
 // scan stopped.
 bool triangl(Table& t);
 bool redu(Table& t);
+
+// `triangl` and then, unless it finds no common tree, `redu`, by the
+// expansion's one sweep (`delete_closing`) and a count of the nodes before
+// and after it: true when the table has no common spanning tree.
+bool close_forced(Table& t, ClosingScratch& scratch);
+
+// Writes the 2n edges of the table into edges (resized to 2n): edge 2k is the
+// row edge of element k, edge 2k+1 its column edge. Tags are left as they
+// were for edges that existed, 0 for new ones.
+void copyact(const Table& t, EdgeList& edges);
+
+// The node list of the first n edges, end_a before end_b.
+NodeList verstr(const EdgeList& edges, std::size_t n);
 
 // The marking search as the recursion that scans the whole list at every
 // level, early ends included (see `bond`): from v, never through a stop,

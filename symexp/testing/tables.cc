@@ -10,14 +10,14 @@
 
 namespace sym::testing {
 
-Element el(std::string_view edges, int weight, std::string name) {
+Element el(std::string_view edges, int weight, const std::string& name) {
   Element e;
   e.row_a = static_cast<NodeChar>(edges[0]);
   e.row_b = static_cast<NodeChar>(edges[1]);
   e.col_a = static_cast<NodeChar>(edges[2]);
   e.col_b = static_cast<NodeChar>(edges[3]);
   e.weight = static_cast<std::int16_t>(weight);
-  e.name = std::move(name);
+  e.name = name;
   return e;
 }
 

@@ -16,7 +16,7 @@ namespace sym::testing {
 
 // edges: the node digits row_a row_b col_a col_b, so "5120" is the element
 // with row edge 5->1 and column edge 2->0.
-Element el(std::string_view edges, int weight = 1, std::string name = "e");
+Element el(std::string_view edges, int weight = 1, const std::string& name = "e");
 
 // "5120/1/a 3054/-1/c": edges, weight and name of every element.
 std::string show(const Table& t);
