@@ -1,6 +1,7 @@
 #include "cir2mat/edge_formulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -213,7 +214,7 @@ class EdgeFormulation {
   // is the column m and the nullator's equation the row m.
   void nullor(int i, int j, int k, int l, int m) {
     if (m == 0) {
-      line('o', "", EntryKind::nullor, i, j, k, l, 1, 0);
+      line('o', "", EntryKind::nullor, {i, j, k, l}, 1, 0);
       return;
     }
     general("i", EntryKind::unit, i, j, m, 0, 1, 0);
@@ -227,17 +228,18 @@ class EdgeFormulation {
                          "the entry of " + circuit_.elements[element_].name + " is out of range (" +
                              format_value(value) + ")");
     if (i == j || k == l) return;  // an edge on one node adds nothing
-    line('a', suffix, what, i, j, k, l, value, power);
+    line('a', suffix, what, {i, j, k, l}, value, power);
   }
 
-  void line(char letter, const char* suffix, EntryKind what, int i, int j, int k, int l,
+  // ends: the row edge i -> j and the column edge k -> l.
+  void line(char letter, const char* suffix, EntryKind what, const std::array<int, 4>& ends,
             long double value, int power) {
     if (system_.elements.size() == kMaxCoefficients)
       throw NetlistError(circuit_.elements[element_].line,
                          "more than " + std::to_string(kMaxCoefficients) +
                              " elements and nullors, the most that symexp reads");
-    system_.elements.push_back({letter == 'a' ? 'g' : 'o', name(letter, suffix), element_, what, i,
-                                j, k, l, value, power});
+    system_.elements.push_back({letter == 'a' ? 'g' : 'o', name(letter, suffix), element_, what,
+                                ends[0], ends[1], ends[2], ends[3], value, power});
   }
 
   // b_i += value, b_j -= value; a c line, or a b line when one row is ground.

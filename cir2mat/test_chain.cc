@@ -304,7 +304,7 @@ std::map<std::string, Complex> Chain::evaluate(Complex s) {
                                                  "\n[list]\nx;\n");
   e2e::write_file(dir_.work() / "circuit.out", with_values(out_, entry_values(legend_, s)));
   const e2e::RunResult calc =
-      e2e::run_program(EXPCALC_BIN, dir_, "circuit.out\n", {.seconds = kSeconds});
+      e2e::run_program(EXPCALC_BIN, dir_, "circuit.out\n", {.args = {}, .seconds = kSeconds});
   if (calc.status != 0) {
     failure_ = "expcalc: " + calc.console;
     return {};

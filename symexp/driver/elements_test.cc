@@ -113,11 +113,7 @@ class Dense {
   std::vector<int> nodes_;
 };
 
-Mode shared_mode() {
-  Mode m;
-  m.shared = true;
-  return m;
-}
+Mode shared_mode() { return SharingSettings{}; }
 
 TEST(Elements, DeterminantAndNumeratorsAgainstEigen) {
   std::mt19937 rng(1919);
@@ -151,7 +147,7 @@ TEST(Elements, DeterminantAndNumeratorsAgainstEigen) {
       for (const auto& [name, v] : want) {
         ASSERT_TRUE(got.count(name)) << name << "\n" << f.text;
         ASSERT_NEAR(got.at(name), v, 1e-9 * scale)
-            << name << (mode.shared ? " shared" : " tree") << "\nsetup.sym:\n"
+            << name << (mode.has_value() ? " shared" : " tree") << "\nsetup.sym:\n"
             << setup << "matrix:\n"
             << f.text;
       }
@@ -284,7 +280,8 @@ TEST(Elements, NetworksHaveOneTermPerSpanningTree) {
     const int nodes = 3 + static_cast<int>(rng() % 5);  // the datum among them
     std::vector<std::pair<int, int>> edges;
     for (int i = 1; i < nodes; ++i) edges.push_back({static_cast<int>(rng() % i), i});
-    for (int extra = static_cast<int>(rng() % (2 * nodes)); extra > 0; --extra) {
+    for (int extra = static_cast<int>(rng() % static_cast<unsigned>(2 * nodes)); extra > 0;
+         --extra) {
       const int i = static_cast<int>(rng() % nodes), j = static_cast<int>(rng() % nodes);
       if (i != j) edges.push_back({i, j});  // parallel ones too
     }
@@ -295,7 +292,7 @@ TEST(Elements, NetworksHaveOneTermPerSpanningTree) {
       const Count c = count(edges, setup, mode);
       EXPECT_EQ(c.value, trees) << setup;
       if (!cancellation_free(setup)) continue;
-      EXPECT_EQ(c.products, trees) << setup << (mode.shared ? "shared" : "tree");
+      EXPECT_EQ(c.products, trees) << setup << (mode.has_value() ? "shared" : "tree");
       ++free;
     }
   }

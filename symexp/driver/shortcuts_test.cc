@@ -41,8 +41,7 @@ TEST(Shortcuts, SameBytesOnAndOff) {
 // two rows, in tree mode and in the shared mode.
 TEST(Shortcuts, SameBytesOnAndOffForElements) {
   std::mt19937 rng(1919);
-  sym::Mode shared;
-  shared.shared = true;
+  const sym::Mode shared = sym::SharingSettings{};
   for (int round = 0; round < 1500; ++round) {
     const std::string matrix =
         sym::testing::random_element_file(rng, 2 + static_cast<int>(rng() % 6)).text;
