@@ -1,7 +1,9 @@
 #include "symexp/driver/analyzer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,7 +12,9 @@
 #include "platform/fatal.h"
 #include "platform/staged_file.h"
 #include "platform/typed_name.h"
+#include "symexp/driver/formula.h"
 #include "symexp/driver/matrix_reader.h"
+#include "symexp/driver/powers.h"
 #include "symexp/driver/result_file.h"
 #include "symexp/driver/settings.h"
 #include "symexp/driver/text_file.h"
@@ -142,10 +146,53 @@ SharedCounts counts_of(const std::optional<Sharing>& sharing) {
   return c;
 }
 
+[[noreturn]] void temporary_failed() {
+  throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+}
+
+// The expression sections through out, the result file's stream (file its
+// file). Without powers the expansion writes them there. With powers it
+// writes them to a temporary file, from which they are read back and
+// written by the powers of s, after the value line of s; the number of
+// statements of that form is returned (else 0). after_each runs after every
+// section written to the result file.
+std::size_t write_result(const MatrixDescription& m, const std::string& matrix_name,
+                         std::FILE* file, OutputStream& out, ConsoleSink& console,
+                         const SplitSettings& splits, const Shortcuts& use, const Mode& mode,
+                         Sharing* sharing, const std::function<void()>& after_each) {
+  if (!mode.powers) {
+    Expansion x(out, splits, use, sharing);
+    write_sections(m, x, after_each);
+    return 0;
+  }
+  const NamePowers powers = name_powers(m, matrix_name);
+  std::fputs(kPowerValueLine, file);
+  File plain_file(std::tmpfile());
+  if (!plain_file) temporary_failed();
+  std::string text;
+  {
+    OutputStream plain(plain_file.get(), console);
+    Expansion x(plain, splits, use, sharing);
+    write_sections(m, x);
+    plain.flush();
+    // Rollbacks may have left text beyond the end of the last section.
+    const long end = std::ftell(plain_file.get());
+    if (end < 0 || std::ferror(plain_file.get())) temporary_failed();
+    read_file_bytes(plain_file.get(), text);
+    text.resize(std::min(text.size(), static_cast<std::size_t>(end)));
+  }
+  const Formula f = read_formula(text);
+  text = std::string();
+  const std::size_t n = write_powers(f, powers, out, mode.power_settings);
+  if (after_each) after_each();
+  return n;
+}
+
 void report(platform::TimeOfDay start, std::int64_t length,
-            const std::optional<SharedCounts>& shared) {
+            const std::optional<SharedCounts>& shared, const Mode& mode, std::size_t powers) {
   if (shared)
     std::printf("\nStatements written: %zu; sharing hits: %zu", shared->statements, shared->hits);
+  if (mode.powers) std::printf("\nStatements by powers of s written: %zu", powers);
   std::printf("\nLength of expression: %ld characters", static_cast<long>(length));
   platform::TimeOfDay t = platform::elapsed(start, platform::time_of_day());
   std::printf("\nExecution time = %02d hour %02d min. %02d.%02d sec.                    \n", t.hour,
@@ -163,17 +210,18 @@ Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw, const 
                  const Mode& mode) {
   const SplitSettings splits = settings::parse(setup_raw);
   File file(std::tmpfile());
-  if (!file) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+  if (!file) temporary_failed();
   StringSink console;
   OutputStream out(file.get(), console, use.stream_window);
   const MatrixDescription m = read_matrix(matrix_raw, "mat", file.get());
   std::optional<Sharing> sharing;
   if (mode.shared) sharing.emplace(mode.sharing);
-  Expansion x(out, splits, use, sharing ? &*sharing : nullptr);
-  write_sections(m, x);
+  const std::size_t powers = write_result(m, "mat", file.get(), out, console, splits, use, mode,
+                                          sharing ? &*sharing : nullptr, {});
   out.write_closing_blanks();
   std::fflush(file.get());
   Analysis a;
+  a.power_statements = powers;
   read_file_bytes(file.get(), a.out);
   a.console = console.text();
   a.shared = counts_of(sharing);
@@ -200,14 +248,15 @@ int run_analyzer(const std::optional<std::string>& given, const Mode& mode) {
   platform::TimeOfDay start = platform::time_of_day();
   std::optional<Sharing> sharing;
   if (mode.shared) sharing.emplace(mode.sharing);
-  Expansion x(out, splits, Shortcuts{}, sharing ? &*sharing : nullptr);
-  write_sections(m, x, [&] { check_written(files); });
+  const std::size_t powers =
+      write_result(m, files.matrix_name, file, out, console, splits, Shortcuts{}, mode,
+                   sharing ? &*sharing : nullptr, [&] { check_written(files); });
   // The result takes its name only when all of it is on disk.
   out.write_closing_blanks();
   if (!files.out.commit()) file_failed("write", files);
   std::optional<SharedCounts> shared;
   if (sharing) shared = counts_of(sharing);
-  report(start, out.length(), shared);
+  report(start, out.length(), shared, mode, powers);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "symexp/driver/powers.h"
 #include "symexp/expansion/sharing.h"
 #include "symexp/graph/shortcuts.h"
 
@@ -16,10 +17,13 @@ namespace sym {
 
 // How the expressions are written: as one tree each (the default), or with
 // shared subexpressions, each sub-table met again written once as a
-// statement of its own.
+// statement of its own; and either way as they come, or (powers) by the
+// powers of s of their elements (powers.h).
 struct Mode {
   bool shared = false;
   SharingSettings sharing;
+  bool powers = false;
+  PowerSettings power_settings;
 };
 
 // What the shared mode reports at the end.
@@ -38,6 +42,7 @@ struct Analysis {
   std::string out;
   std::string console;
   SharedCounts shared;
+  std::size_t power_statements = 0;  // with powers: the statements written
 };
 
 // The whole analysis of a matrix file's bytes under a setup.sym file's
