@@ -216,4 +216,81 @@ std::string random_matrix_file(std::mt19937& rng, int n, int most_density) {
   return text + ".e\n";
 }
 
+ElementFile random_element_file(std::mt19937& rng, int n) {
+  ElementFile f;
+  auto node = [&] { return pick(rng, 0, n); };
+  auto row = [&] { return pick(rng, 1, n); };
+  auto other = [&](int x) {  // mostly another node than x
+    int y = node();
+    while (y == x && !chance(rng, 0.05)) y = node();
+    return y;
+  };
+  int nullors = 0, ideals = 0;
+  const int count = pick(rng, 2, 3 * n);
+  f.lines.push_back({'g', {1, 0, 1, 0}, pick(rng, 1, 9)});
+  for (int k = 1; k < count; ++k) {
+    const int kind = pick(rng, 0, 99);
+    FileLine l{'g', {}, pick(rng, 1, 9)};
+    if (kind < 30) {
+      const int i = node();
+      const int j = other(i);
+      l.ends = {i, j, i, j};
+    } else if (kind < 50) {
+      const int i = node(), k2 = node();
+      l.ends = {i, other(i), k2, other(k2)};
+    } else if (kind < 65) {
+      l = {'a', {row(), 0, row(), 0}, l.value};
+    } else if (kind < 75 && nullors < 2) {
+      ++nullors;
+      const int i = node(), k2 = node();
+      l = {'o', {i, other(i), k2, other(k2)}, 0};
+    } else if (kind < 80 && ideals < 1) {
+      ++ideals;
+      l = {'n', {row(), 0, row(), 0}, 0};
+    } else {  // parallel to an earlier line
+      const FileLine& e = f.lines[static_cast<std::size_t>(pick(rng, 0, k - 1))];
+      l.kind = e.kind == 'a' ? 'a' : 'g';
+      l.ends = e.ends;
+    }
+    f.lines.push_back(l);
+  }
+  // Sources and unknowns on nodes of the matrix only, whose rows and
+  // columns are the nodes its lines name.
+  std::vector<int> used;
+  for (const FileLine& l : f.lines)
+    for (int x : l.ends)
+      if (x != 0 && std::find(used.begin(), used.end(), x) == used.end()) used.push_back(x);
+  auto used_node = [&] {
+    return used[static_cast<std::size_t>(pick(rng, 0, int(used.size()) - 1))];
+  };
+  for (int b = pick(rng, 1, 3); b > 0; --b) {
+    if (chance(rng, 0.5)) {
+      f.lines.push_back({'b', {used_node(), 0, 0, 0}, pick(rng, 1, 9)});
+    } else {
+      const int i = chance(rng, 0.2) ? 0 : used_node();
+      int j = chance(rng, 0.3) ? 0 : used_node();
+      if (j == i && chance(rng, 0.9)) j = i == 0 ? used_node() : 0;
+      f.lines.push_back({'c', {i, j, 0, 0}, pick(rng, 1, 9)});
+    }
+  }
+  for (int x = pick(rng, 1, 2); x > 0; --x) f.unknowns.push_back(used_node());
+  f.text = "elements\n";
+  for (std::size_t k = 0; k < f.lines.size(); ++k) {
+    const FileLine& l = f.lines[k];
+    const int ends = l.kind == 'b' ? 1 : l.kind == 'c' ? 2 : l.kind == 'a' || l.kind == 'n' ? 0 : 4;
+    f.text += l.kind + std::to_string(k);
+    if (ends == 0) {
+      f.text += " " + std::to_string(l.ends[0]) + " " + std::to_string(l.ends[2]);
+    } else {
+      for (int e = 0; e < ends; ++e) f.text += " " + std::to_string(l.ends[e]);
+    }
+    if (l.kind != 'o' && l.kind != 'n') f.text += " " + std::to_string(l.value);
+    f.text += "\n";
+  }
+  f.text += ".d\n";
+  for (int x : f.unknowns) f.text += ".x" + std::to_string(x) + " " + std::to_string(x) + "\n";
+  f.text += ".e\n";
+  return f;
+}
+
 }  // namespace sym::testing

@@ -2,6 +2,7 @@
 // compare against, and random tables with a number for every name.
 #pragma once
 
+#include <array>
 #include <random>
 #include <span>
 #include <string>
@@ -56,5 +57,25 @@ std::span<const char* const> setup_files();
 // determinant and one or two unknowns. Entries are named a0, a1, ... and
 // right-hand-side entries b0, b1, ...; values are 1 to 9.
 std::string random_matrix_file(std::mt19937& rng, int n, int most_density = 75);
+
+// A random matrix file of elements among the datum and nodes 1 to n, each
+// line with every field, as the tests' own record too: conductances
+// (`g` with the same edge in both graphs, the first from node 1 to the
+// datum), general elements, entries, nullors (at most two) and ideal entries
+// (at most one), some of them parallel to an earlier line and a few loops;
+// then sources (`b` and `c`), the determinant and one or two unknowns, on
+// nodes that the lines before name.
+// Names are g0, a1, o2, ... in line order; values are 1 to 9.
+struct FileLine {
+  char kind;                // 'g', 'a', 'n', 'o', 'b' or 'c'
+  std::array<int, 4> ends;  // row edge, column edge; `b` and `c`: the rows
+  int value;
+};
+struct ElementFile {
+  std::vector<FileLine> lines;  // in file order
+  std::vector<int> unknowns;    // their columns
+  std::string text;
+};
+ElementFile random_element_file(std::mt19937& rng, int n);
 
 }  // namespace sym::testing
