@@ -58,9 +58,13 @@ class Parser {
     return static_cast<std::int32_t>(f_.nodes.size() - 1);
   }
   std::int32_t constant(FormulaNode::Kind k) {
-    FormulaNode n;
-    n.kind = k;
-    return add(std::move(n));
+    std::int32_t& c = k == FormulaNode::Kind::kOne ? one_ : zero_;
+    if (c < 0) {
+      FormulaNode n;
+      n.kind = k;
+      c = add(std::move(n));
+    }
+    return c;
   }
 
   void statement() {
@@ -138,16 +142,24 @@ class Parser {
       if (found == shared_.end()) fail();
       return found->second;
     }
-    FormulaNode n;
-    n.kind = FormulaNode::Kind::kName;
-    n.name = std::move(name);
-    return add(std::move(n));
+    // One node per name, however often it stands in the text.
+    auto [at, added] = names_.emplace(name, 0);
+    if (added) {
+      FormulaNode n;
+      n.kind = FormulaNode::Kind::kName;
+      n.name = std::move(name);
+      at->second = add(std::move(n));
+    }
+    return at->second;
   }
 
   std::string text_;
   std::size_t pos_ = 0;
   Formula f_;
   std::unordered_map<std::string, std::int32_t> shared_;
+  std::unordered_map<std::string, std::int32_t> names_;
+  std::int32_t one_ = -1;
+  std::int32_t zero_ = -1;
 };
 
 }  // namespace

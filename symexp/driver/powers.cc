@@ -129,7 +129,14 @@ class PolyBuilder {
     switch (n.kind) {
       case FormulaNode::Kind::kName: {
         auto found = powers_.find(n.name);
-        return {found == powers_.end() ? 0 : found->second, {{g_.name(n.name), false}}};
+        if (found == powers_.end()) {
+          throw platform::Fatal(
+              "\n            Cannot take the expressions apart by powers of s: " + n.name +
+                  " is no name of the matrix file (a name with one of +-*/()=; "
+                  "in it?)\n",
+              1);
+        }
+        return {found->second, {{g_.name(n.name), false}}};
       }
       case FormulaNode::Kind::kOne:
         return {0, {{g_.one(), false}}};
@@ -458,6 +465,7 @@ NamePowers name_powers(const MatrixDescription& m, const std::string& file_name)
                             1);
     }
   }
+  for (const RhsEntry& r : m.rhs) powers.emplace(r.name, 0);
   return powers;
 }
 

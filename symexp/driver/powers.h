@@ -36,15 +36,17 @@ struct PowerSettings {
   bool inline_short = true;
 };
 
-// The power of s of every element name of the master table. A name given
-// to elements of different powers throws platform::Fatal (status 1), with
-// a message that names the file.
+// The power of s of every element name of the master table, and 0 for
+// every right-hand side's name. A name given to elements of different
+// powers throws platform::Fatal (status 1), with a message that names the
+// file.
 using NamePowers = std::unordered_map<std::string, int>;
 NamePowers name_powers(const MatrixDescription& m, const std::string& file_name);
 
 // Writes the statements and sections of f through out, the result file's
-// stream, and returns the number of statements written. Names that
-// `powers` does not hold (the right-hand side's) have the power 0.
+// stream, and returns the number of statements written. A name of f that
+// `powers` does not hold (a name of the matrix file that the result file
+// cannot show as one) throws platform::Fatal (status 1).
 std::size_t write_powers(const Formula& f, const NamePowers& powers, OutputStream& out,
                          const PowerSettings& settings = PowerSettings{});
 

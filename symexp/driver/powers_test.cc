@@ -304,19 +304,28 @@ TEST(Powers, Layout) {
   }
 }
 
-TEST(Powers, ANameOfTwoPowersIsAnError) {
-  const std::string mat = "t\ngC 1 0 1 0 2 1\ngC 1 2 1 2 3\n.d\n";
-  try {
-    analyze(setup_files()[0], mat, {}, mode_of(false, true));
-    FAIL() << "no error";
-  } catch (const platform::Fatal& f) {
-    EXPECT_EQ(f.status, 1);
-    EXPECT_NE(f.message.find("The name C stands for elements of the powers of s 1 and 0 in mat"),
-              std::string::npos)
-        << f.message;
+// Names whose powers it cannot tell: errors of --powers alone.
+TEST(Powers, NamesWithoutAPowerAreErrors) {
+  struct Case {
+    const char* mat;
+    const char* message;
+  } cases[] = {
+      {"t\ngC 1 0 1 0 2 1\ngC 1 2 1 2 3\n.d\n",
+       "The name C stands for elements of the powers of s 1 and 0 in mat file"},
+      // The result file shows aR+1 as a sum.
+      {"t\ngR+1 1 0 1 0 2 1\n.d\n", "aR is no name of the matrix file"},
+  };
+  for (const Case& c : cases) {
+    try {
+      analyze(setup_files()[0], c.mat, {}, mode_of(false, true));
+      ADD_FAILURE() << "no error: " << c.mat;
+    } catch (const platform::Fatal& f) {
+      EXPECT_EQ(f.status, 1);
+      EXPECT_NE(f.message.find(c.message), std::string::npos) << f.message;
+    }
+    // Without --powers the names mean what they always meant.
+    EXPECT_NO_THROW(analyze(setup_files()[0], c.mat)) << c.mat;
   }
-  // Without --powers the name means what it always meant.
-  EXPECT_NO_THROW(analyze(setup_files()[0], mat));
 }
 
 }  // namespace
