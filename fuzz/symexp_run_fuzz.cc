@@ -30,7 +30,7 @@ int entry_lines(std::string_view mat) {
   std::string piece;
   int n = 0;
   while (lines.next(piece, 99)) {
-    if (piece.find_first_of("aAnNbB.") == 0) ++n;
+    if (piece.find_first_of("aAnNbBgGoOcC.") == 0) ++n;
   }
   return n;
 }

@@ -161,6 +161,32 @@ TEST(Elements, DeterminantAndNumeratorsAgainstEigen) {
   EXPECT_GT(solved, 200);
 }
 
+// The split at two nodes may take a separator that only a chain edge joins
+// to one side: here hub 3 and node 7, which only g1 (3-7) reaches. Without
+// the coupling element that side's factor is zero, not its value over its
+// own nodes (which gave 1 + g1 times the rest instead of g1 times it).
+TEST(Elements, TwoNodeSplitWhoseSeparatorOneSideMisses) {
+  ElementFile f;
+  f.lines = {{'g', {5, 3, 5, 3}, 11}, {'g', {3, 7, 3, 7}, 17}, {'g', {2, 0, 2, 0}, 23},
+             {'g', {2, 5, 3, 8}, 29}, {'g', {3, 8, 3, 8}, 31}, {'o', {5, 4, 5, 4}, 0},
+             {'g', {3, 8, 2, 0}, 41}, {'g', {0, 4, 0, 4}, 43}};
+  f.text = "t\n";
+  for (std::size_t k = 0; k < f.lines.size(); ++k) {
+    const FileLine& l = f.lines[k];
+    f.text += std::string(1, l.kind) + "x" + std::to_string(k);
+    for (int e : l.ends) f.text += " " + std::to_string(e);
+    f.text += l.kind == 'g' ? " " + std::to_string(l.value) + "\n" : "\n";
+  }
+  f.text += ".d\n";
+  double scale = 1;
+  const double want = -3827516;
+  const double solved = Dense(f).value(-1, &scale);
+  ASSERT_NEAR(solved, want, 1e-9 * scale);
+  for (const char* setup : setup_files())
+    for (const Mode& mode : {Mode{}, shared_mode()})
+      EXPECT_EQ(result_values(analyze(setup, f.text, {}, mode).out).at("det"), want) << setup;
+}
+
 // Small files that show each rule of the working tables on its own.
 TEST(Elements, SectionCases) {
   struct Case {

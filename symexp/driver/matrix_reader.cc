@@ -245,7 +245,7 @@ class Reader {
     return v;
   }
 
-  const std::string& required(const std::string& token, const char* what) {
+  std::string required(std::string token, const char* what) {
     if (token.empty()) fail(std::string("Missing ") + what);
     return token;
   }
@@ -267,7 +267,7 @@ class Reader {
 
   // A node number of a g, o or c line, 0 (the datum) to 190, in digits.
   NodeChar end_node(Tokens& tok) {
-    const std::string& token = required(tok.next(), "node number");
+    const std::string token = required(tok.next(), "node number");
     if (!whole_number(token) || std::strtol(token.c_str(), nullptr, 10) > kMaxNode)
       fail("Node " + token + " is not a number from 0 to 190");
     return static_cast<NodeChar>('0' + std::strtol(token.c_str(), nullptr, 10));

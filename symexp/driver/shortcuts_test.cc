@@ -1,5 +1,5 @@
 // The shortcuts of the realisation change no byte: random matrix files,
-// with parallel and ideal entries, analysed under several setup.sym files
+// with parallel and ideal entries or with elements and nullors, analysed under several setup.sym files
 // with every shortcut on and with all of them off give the same result file
 // and the same console text.
 #include "symexp/graph/shortcuts.h"
@@ -35,6 +35,25 @@ TEST(Shortcuts, SameBytesOnAndOff) {
     written += on.out.find("det=") != std::string::npos;
   }
   EXPECT_EQ(written, 2000);
+}
+
+// The same on files of elements with four ends, nullors and sources between
+// two rows, in tree mode and in the shared mode.
+TEST(Shortcuts, SameBytesOnAndOffForElements) {
+  std::mt19937 rng(1919);
+  sym::Mode shared;
+  shared.shared = true;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string matrix =
+        sym::testing::random_element_file(rng, 2 + static_cast<int>(rng() % 6)).text;
+    const std::string setup = setup_files()[round % setup_files().size()];
+    for (const sym::Mode& mode : {sym::Mode{}, shared}) {
+      const Analysis on = analyze(setup, matrix, Shortcuts{}, mode);
+      const Analysis off = analyze(setup, matrix, Shortcuts::none(), mode);
+      ASSERT_EQ(on.out, off.out) << "setup.sym:\n" << setup << "matrix:\n" << matrix;
+      ASSERT_EQ(on.console, off.console) << "setup.sym:\n" << setup << "matrix:\n" << matrix;
+    }
+  }
 }
 
 // A remainder whose own pass of `simply` forces an element is offered to

@@ -27,15 +27,23 @@ Element coupling(NodeChar row_a, NodeChar row_b, NodeChar col_a, NodeChar col_b,
 // Builds the sub-table of one factor (the side's elements, then the
 // coupling elements), expands it and brackets it when it has more than two
 // nodes. Returns false when the factor is zero; the caller then rolls back
-// whatever it wrote for the term, an opened bracket included.
+// whatever it wrote for the term, an opened bracket included. The factor's
+// trees span its own nodes and the `needed` ones: a needed node that none
+// of its elements reaches stands alone, and the factor is zero.
 bool expand_factor(int T, const EdgeList& edges, const Table& t, int side,
-                   const std::vector<Element>& couplings, Expansion& x) {
+                   const std::vector<Element>& couplings, Expansion& x,
+                   std::span<const NodeChar> needed = {}) {
   const int m = fortest(T, edges, side) + static_cast<int>(couplings.size());
   if (m == 0) return false;
   Table sub;
   sub.reserve(m);
   fortrans(T, edges, t, sub, side);
   sub.insert(sub.end(), couplings.begin(), couplings.end());
+  if (!needed.empty()) {
+    const NodeList own = nodes(sub);
+    for (NodeChar s : needed)
+      if (!own.contains(s)) return false;
+  }
   const bool bracket = node(sub) > 2;
   OutputStream& out = x.stream();
   if (bracket) out.append('(');
@@ -105,18 +113,26 @@ void form2(int T, const EdgeList& edges, NodeChar u, NodeChar w, Table& t, Expan
   OutputStream& out = x.stream();
   const std::int64_t start = out.mark();
   const std::vector<Element> joined{coupling(u, w, u, w, x.one)};
+  // The search at two nodes lets chain edges, which belong to no element,
+  // make a separator an end of a side; the elements of that side may then
+  // miss it. Without the coupling element such a side is a zero factor.
+  // (Elements with four ends of their own give such tables; a matrix's
+  // entries, all at the datum, are not known to.)
+  const NodeChar separators[] = {u, w};
   // The two terms: which factor of the term carries the coupling element.
   for (bool coupled_first : {true, false}) {
     const OutputStream::Mark term = out.save();
     open_term(out, start);
     drop_unit_factor(out);
-    if (!expand_factor(T, edges, t, kReached, coupled_first ? joined : std::vector<Element>{}, x)) {
+    if (!expand_factor(T, edges, t, kReached, coupled_first ? joined : std::vector<Element>{}, x,
+                       coupled_first ? std::span<const NodeChar>{} : separators)) {
       out.ster(term);
       continue;
     }
     out.append('*');
     drop_unit_factor(out);
-    if (!expand_factor(T, edges, t, kRemaining, coupled_first ? std::vector<Element>{} : joined, x))
+    if (!expand_factor(T, edges, t, kRemaining, coupled_first ? std::vector<Element>{} : joined, x,
+                       coupled_first ? separators : std::span<const NodeChar>{}))
       out.ster(term);
   }
   t.clear();

@@ -290,51 +290,55 @@ TEST_F(Split, NoSeparationLeavesEverythingAlone) {
 // mark and writes an expression whose value is the value of the table,
 // summed over its common spanning trees.
 TEST_F(Split, WrittenExpressionHasTheValueOfTheTable) {
-  std::mt19937 rng(5);
-  const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
-  int found_by[6] = {};
-  for (int round = 0; round < 1500; ++round) {
-    testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5);
-    if (rng() % 4 == 0) {
-      // Join the parts by an element across them.
-      s.t.push_back(el("6868", 1, "y"));
-      s.values["y"] = 0.75;
+  // Tables of general elements, then tables as circuits give them.
+  for (const bool circuit : {false, true}) {
+    SCOPED_TRACE(circuit ? "circuit" : "general");
+    std::mt19937 rng(circuit ? 6 : 5);
+    const float tolerances[] = {0.0f, 0.1f, 0.25f, 0.5f};
+    int found_by[6] = {};
+    for (int round = 0; round < 1500; ++round) {
+      testing::SplitTable s = testing::random_split(rng, 1 + rng() % 5, circuit);
+      if (rng() % 4 == 0) {
+        // Join the parts by an element across them.
+        s.t.push_back(el("6868", 1, "y"));
+        s.values["y"] = 0.75;
+      }
+      const int k = 2 + static_cast<int>(rng() % 4);
+      const float tolerance = tolerances[rng() % 4];
+      SplitSettings splits;
+      splits.flag_fsn = static_cast<std::int16_t>(rng() % 2 ? 3 : 0);
+      splits.flag_fi3 = static_cast<std::int16_t>(rng() % 2 ? 4 : 0);
+      splits.range2 = splits.range3 = 0.5f;
+      start(splits);
+      const Table before = s.t;
+      bool found = false;
+      std::string printed = run(1, s.t, found, 0);
+      int by = 1;
+      if (!found) {
+        printed = run(k, s.t, found, tolerance);
+        by = k;
+      }
+      SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(by));
+      if (!found) {
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(text(), "");
+        EXPECT_TRUE(same_table(s.t, before));
+        continue;
+      }
+      ++found_by[by];
+      EXPECT_NE(by == 2 ? tolerance : 1.0f, 0.0f);  // the open window is empty
+      EXPECT_EQ(printed.substr(0, 3), kMarks[by]);
+      EXPECT_TRUE(s.t.empty());
+      const double want = table_value(before, s.values);
+      const double got = expression_value(text(), s.values);
+      std::string dump;
+      for (const Element& e : before)
+        dump += ends(e) + ":" + e.name + ":" + std::to_string(e.weight) + " ";
+      EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want))) << text() << "\n"
+                                                           << dump << " tolerance " << tolerance;
     }
-    const int k = 2 + static_cast<int>(rng() % 4);
-    const float tolerance = tolerances[rng() % 4];
-    SplitSettings splits;
-    splits.flag_fsn = static_cast<std::int16_t>(rng() % 2 ? 3 : 0);
-    splits.flag_fi3 = static_cast<std::int16_t>(rng() % 2 ? 4 : 0);
-    splits.range2 = splits.range3 = 0.5f;
-    start(splits);
-    const Table before = s.t;
-    bool found = false;
-    std::string printed = run(1, s.t, found, 0);
-    int by = 1;
-    if (!found) {
-      printed = run(k, s.t, found, tolerance);
-      by = k;
-    }
-    SCOPED_TRACE("round " + std::to_string(round) + " k " + std::to_string(by));
-    if (!found) {
-      EXPECT_EQ(printed, "");
-      EXPECT_EQ(text(), "");
-      EXPECT_TRUE(same_table(s.t, before));
-      continue;
-    }
-    ++found_by[by];
-    EXPECT_NE(by == 2 ? tolerance : 1.0f, 0.0f);  // the open window is empty
-    EXPECT_EQ(printed.substr(0, 3), kMarks[by]);
-    EXPECT_TRUE(s.t.empty());
-    const double want = table_value(before, s.values);
-    const double got = expression_value(text(), s.values);
-    std::string dump;
-    for (const Element& e : before)
-      dump += ends(e) + ":" + e.name + ":" + std::to_string(e.weight) + " ";
-    EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want))) << text() << "\n"
-                                                         << dump << " tolerance " << tolerance;
+    for (int k = 1; k <= 5; ++k) EXPECT_GT(found_by[k], 30) << k;
   }
-  for (int k = 1; k <= 5; ++k) EXPECT_GT(found_by[k], 30) << k;
 }
 
 }  // namespace

@@ -57,15 +57,17 @@ std::pair<std::map<NodeChar, NodeChar>, std::map<NodeChar, NodeChar>> shuffled(c
   return m;
 }
 
-// The random tables of the tests after a pass of `simply`, and only those
-// it leaves with elements: both graphs then have one node set.
+// The random tables of the tests, and as many as circuits give them, after
+// a pass of `simply`, and only those it leaves with elements: both graphs
+// then have one node set.
 std::vector<Sample> simplified_samples(unsigned seed, int count) {
   std::vector<Sample> out;
   SimplifyScratch scratch;
-  for (Sample& s : testing::random_samples(seed, count)) {
-    if (simply(s.table, scratch).zero || s.table.empty()) continue;
-    out.push_back(std::move(s));
-  }
+  for (auto* make : {testing::random_samples, testing::circuit_samples})
+    for (Sample& s : make(seed, count)) {
+      if (simply(s.table, scratch).zero || s.table.empty()) continue;
+      out.push_back(std::move(s));
+    }
   return out;
 }
 

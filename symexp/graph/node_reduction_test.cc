@@ -231,17 +231,18 @@ TEST(NodeReductionTest, ChoicesAsThePlainScans) {
     Reduction op, scanning;
   } pairs[] = {{maxsou, scanning_maxsou}, {nodred, scanning_nodred}};
   int took[2] = {0, 0};
-  for (const testing::Sample& sample : testing::random_samples(77, 3000)) {
-    Table t = sample.table;
-    for (std::size_t i = 0; i < t.size(); ++i) t[i].name = "e" + std::to_string(i);
-    for (int p = 0; p < 2; ++p) {
-      Table got = t, want = t;
-      const std::optional<Contraction> gk = pairs[p].op(got), wk = pairs[p].scanning(want);
-      ASSERT_EQ(show(gk), show(wk)) << show(t);
-      EXPECT_EQ(show(got), show(want)) << show(t);
-      took[p] += gk.has_value();
+  for (auto* make : {testing::random_samples, testing::circuit_samples})
+    for (const testing::Sample& sample : make(77, 3000)) {
+      Table t = sample.table;
+      for (std::size_t i = 0; i < t.size(); ++i) t[i].name = "e" + std::to_string(i);
+      for (int p = 0; p < 2; ++p) {
+        Table got = t, want = t;
+        const std::optional<Contraction> gk = pairs[p].op(got), wk = pairs[p].scanning(want);
+        ASSERT_EQ(show(gk), show(wk)) << show(t);
+        EXPECT_EQ(show(got), show(want)) << show(t);
+        took[p] += gk.has_value();
+      }
     }
-  }
   EXPECT_GT(took[0], 200);
   EXPECT_GT(took[1], 200);
 }

@@ -88,8 +88,14 @@ TEST(ValueOracleTest, NamesAsMergedByParall) {
   EXPECT_EQ(name_value("a1-(a2-(a3+a4))", v), 2 - (3 - 12));
 }
 
+// Matrices as read, arbitrary pairs and tables as circuits give them, and
+// what the graph operations leave of them.
 const std::vector<Sample>& samples() {
-  static const std::vector<Sample> s = testing::random_samples(2024, 4000);
+  static const std::vector<Sample> s = [] {
+    std::vector<Sample> all = testing::random_samples(2024, 4000);
+    for (Sample& c : testing::circuit_samples(2025, 3000)) all.push_back(std::move(c));
+    return all;
+  }();
   return s;
 }
 

@@ -99,6 +99,37 @@ Sample arbitrary_sample(Rng& rng) {
   return s;
 }
 
+// Tables as circuits give them: conductances (the same edge in both
+// graphs), transconductances and nullors (forced, named 1).
+Sample circuit_sample(Rng& rng) {
+  Sample s;
+  int nodes = pick(rng, 2, 6);
+  int count = pick(rng, 1, 10);
+  auto any = [&] { return node_char(pick(rng, 0, nodes - 1)); };
+  auto other = [&](NodeChar x) {
+    NodeChar y = any();
+    while (y == x) y = any();
+    return y;
+  };
+  for (int k = 0; k < count; ++k) {
+    const NodeChar i = any(), j = other(i);
+    Element e{i, j, i, j, 1, ""};
+    const int kind = pick(rng, 0, 19);
+    if (kind >= 12) {
+      e.col_a = any();
+      e.col_b = other(e.col_a);
+    }
+    if (kind >= 17) {
+      e.weight = -1;
+      e.name = "1";
+    } else {
+      name_element(rng, s, e);
+    }
+    s.table.push_back(e);
+  }
+  return s;
+}
+
 // One random step of the kind the expansion takes; false when the table
 // is used up.
 bool random_step(Rng& rng, Table& t, SimplifyScratch& scratch) {
@@ -129,16 +160,20 @@ bool random_step(Rng& rng, Table& t, SimplifyScratch& scratch) {
 
 }  // namespace
 
-std::vector<Sample> random_samples(unsigned seed, int count) {
+namespace {
+
+// Samples of `make`, each followed at times through a few steps of the
+// expansion; every state is a sample.
+template <typename Make>
+std::vector<Sample> followed(unsigned seed, int count, Make make) {
   Rng rng(seed);
   SimplifyScratch scratch;
   std::vector<Sample> out;
   while (static_cast<int>(out.size()) < count) {
-    Sample s = chance(rng, 0.5) ? matrix_sample(rng) : arbitrary_sample(rng);
+    Sample s = make(rng);
     if (s.table.empty()) continue;
     out.push_back(s);
     if (!chance(rng, 0.6)) continue;
-    // Follow the sample through a few steps; every state is a sample.
     for (int step = 0; step < 6 && static_cast<int>(out.size()) < count; ++step) {
       if (!random_step(rng, s.table, scratch)) break;
       out.push_back(s);
@@ -147,7 +182,19 @@ std::vector<Sample> random_samples(unsigned seed, int count) {
   return out;
 }
 
-SplitTable random_split(std::mt19937& rng, int k) {
+}  // namespace
+
+std::vector<Sample> random_samples(unsigned seed, int count) {
+  return followed(seed, count, [](Rng& rng) {
+    return chance(rng, 0.5) ? matrix_sample(rng) : arbitrary_sample(rng);
+  });
+}
+
+std::vector<Sample> circuit_samples(unsigned seed, int count) {
+  return followed(seed, count, circuit_sample);
+}
+
+SplitTable random_split(std::mt19937& rng, int k, bool circuit) {
   SplitTable s;
   for (int i = 0; i < k; ++i) s.seps.push_back(static_cast<NodeChar>('1' + i));
   std::vector<bool> in_a;
@@ -166,6 +213,7 @@ SplitTable random_split(std::mt19937& rng, int k) {
       if (e[2] == e[3]) e[3] = pool[(i + 2) % n];
       if (rng() % 2) std::swap(e[0], e[1]);
       if (rng() % 2) std::swap(e[2], e[3]);
+      if (circuit && rng() % 4 != 0) e.replace(2, 2, e.substr(0, 2));
       const std::string name = "x" + std::to_string(s.t.size());
       s.t.push_back(el(e, rng() % 9 == 0 ? -1 : 1, name));
       s.values[name] = 0.5 + (rng() % 1000) / 1000.0;

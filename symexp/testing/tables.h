@@ -33,19 +33,24 @@ struct Sample {
 // Values are integers.
 std::vector<Sample> random_samples(unsigned seed, int count);
 
+// The same for tables as circuits give them: conductances (one edge in both
+// graphs), transconductances and nullors among a few nodes.
+std::vector<Sample> circuit_samples(unsigned seed, int count);
+
 // A random table of two parts that meet only in the separators 1..k: part
 // A (the first elements) on the separators and nodes 6, 7, part B on the
 // separators and nodes 8, 9. Each element has both edges in its part, every
 // separator is an end of edges of both parts, names are x0, x1, ... with
 // values in values, and about one element in nine is forced. edges is the
-// table's work edge list with the edges of part A marked.
+// table's work edge list with the edges of part A marked. circuit: most
+// elements have the same edge in both graphs, as conductances do.
 struct SplitTable {
   Table t;
   EdgeList edges;
   std::vector<NodeChar> seps;
   Values values;
 };
-SplitTable random_split(std::mt19937& rng, int k);
+SplitTable random_split(std::mt19937& rng, int k, bool circuit = false);
 
 // Setup.sym files for the tests of whole analyses: the splits at two to
 // five nodes off, some of them on, all on always, and odd thresholds.
