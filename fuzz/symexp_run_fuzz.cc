@@ -1,8 +1,8 @@
-// Fuzz target: a whole symexp analysis of arbitrary bytes, in tree mode and
-// in the shared mode (with budgets small enough that its key table forgets
-// and its statements go to their file), and by the powers of s. The input is a setup.sym text, a
-// NUL byte, and a matrix file; without a NUL byte all of it is the matrix
-// file under a setup.sym with every split on.
+// Fuzz target: a whole symexp analysis of arbitrary bytes, in tree mode, in
+// the shared mode (with budgets small enough that its key table forgets and
+// its statements go to their file) and by the powers of s. The input is a
+// setup.sym text, a NUL byte, and a matrix file; without a NUL byte all of
+// it is the matrix file under a setup.sym with every split on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
