@@ -16,8 +16,10 @@ statements and bytes of each result. Then it sweeps N points from 1 Hz to
 100 MHz (801 by default, as bode.py does): today's way, every capacitance
 entry at j*omega*C in its own column of the points table, and by powers,
 the column s = j*omega alone; the time per point is the whole process's
-time divided by N, and the marginal time per point the difference to a
-sweep of one point divided by N - 1. The sweeps must agree on the output's
+time divided by N, and the marginal time per point the difference of a
+sweep of 10 N points to it divided by 9 N (the points' cost without the
+reading of the file; printing the values takes most of it on a file of
+powers). The sweeps must agree on the output's
 value at every point to 1e-9 relative. Timings are medians of --repeats
 runs. Prints Markdown tables.
 """
@@ -149,7 +151,7 @@ def main():
               outputs[("elements", "shared --powers", False)], "s")]
     for label, out, swept in cases:
         times = {}
-        for n in (1, args.points):
+        for n in (args.points, 10 * args.points):
             points = [2j * math.pi * f for f in frequencies(n)]
             if swept == "s":
                 names = ["s"]
@@ -170,7 +172,7 @@ def main():
                 results[label] = [parse_rectangular(line.split("\t")[1])
                                   for line in text.splitlines()[1:]]
         per = times[args.points] / args.points * 1e6
-        marginal = (times[args.points] - times[1]) / max(args.points - 1, 1) * 1e6
+        marginal = (times[10 * args.points] - times[args.points]) / (9 * args.points) * 1e6
         print("| %s | %s | %d | %.1f | %.2f | %.2f |" % (label, "s" if swept == "s" else
                                                         "%d entries" % len(reactive),
                                                         args.points, times[args.points] * 1e3,
