@@ -2,7 +2,8 @@
 // on random element files with powers of s, in tree and shared mode, with
 // the splits on and off and the stage's shortcuts on and off, the powers
 // form at any complex s gives the plain result's values with every element
-// scaled by s to its power (both evaluated by expcalc's evaluator); its
+// scaled by s to its power (both evaluated by expcalc's evaluator), and so
+// does expcalc's sweep over s alone; its
 // coefficients are those of the dense matrix's determinant and Cramer
 // numerators taken on a circle in extended precision by a discrete Fourier
 // transform; the layout of small cases, and a name of two powers.
@@ -21,6 +22,8 @@
 
 #include "expcalc/ident_table.h"
 #include "expcalc/reader.h"
+#include "expcalc/replay.h"
+#include "expcalc/sweep.h"
 #include "expcalc/text_input.h"
 #include "platform/fatal.h"
 #include "symexp/driver/analyzer.h"
@@ -118,6 +121,17 @@ std::vector<std::string> section_names(const ElementFile& f) {
   return names;
 }
 
+// The scaled value lines of the plain result at s: every element of power
+// 1 multiplied by s, of power -1 divided by it.
+std::map<std::string, std::string> scaled_at(const PoweredFile& p, C s) {
+  std::map<std::string, std::string> scaled;
+  for (std::size_t k = 0; k < p.f.lines.size(); ++k) {
+    if (p.power[k] == 1) scaled["a" + std::to_string(k)] = "*" + complex_text(s);
+    if (p.power[k] == -1) scaled["a" + std::to_string(k)] = "/" + complex_text(s);
+  }
+  return scaled;
+}
+
 TEST(Powers, ValuesEqualPlainValuesAtAnyS) {
   std::mt19937 rng(19);
   int compared = 0;
@@ -130,12 +144,7 @@ TEST(Powers, ValuesEqualPlainValuesAtAnyS) {
     const std::string by_powers = analyze(setup, p.text, {}, mode_of(shared, true, settings)).out;
     std::uniform_real_distribution<double> radius(0.3, 3), angle(0, 2 * std::numbers::pi);
     const C s = std::polar<long double>(radius(rng), angle(rng));
-    std::map<std::string, std::string> scaled;
-    for (std::size_t k = 0; k < p.f.lines.size(); ++k) {
-      if (p.power[k] == 1) scaled["a" + std::to_string(k)] = "*" + complex_text(s);
-      if (p.power[k] == -1) scaled["a" + std::to_string(k)] = "/" + complex_text(s);
-    }
-    const std::map<std::string, C> want = evaluated(with_values(plain, scaled));
+    const std::map<std::string, C> want = evaluated(with_values(plain, scaled_at(p, s)));
     const std::map<std::string, C> got =
         evaluated(with_values(by_powers, {{"s", "*" + complex_text(s)}}));
     // The size of the terms: the coefficients' at |s|, by the power that
@@ -162,6 +171,61 @@ TEST(Powers, ValuesEqualPlainValuesAtAnyS) {
     }
   }
   EXPECT_GT(compared, 300);
+}
+
+// expcalc --sweep over s alone, as the sweep mode records and replays it
+// (the coefficients folded once, the Horner forms per point), against the
+// plain result evaluated at each point.
+TEST(Powers, ASweepOverSAloneGivesEveryPoint) {
+  std::mt19937 rng(741);
+  int compared = 0;
+  for (int round = 0; round < 40; ++round) {
+    const PoweredFile p = powered(rng, 2 + static_cast<int>(rng() % 4));
+    const std::string setup = setup_files()[round % setup_files().size()];
+    const std::string plain = analyze(setup, p.text).out;
+    const std::string by_powers = analyze(setup, p.text, {}, mode_of(round % 2 == 1, true)).out;
+    calc::PointsTable points;
+    points.names = {"s"};
+    std::uniform_real_distribution<double> part(-3, 3);
+    for (std::size_t k = 0; k < calc::kLanes + 4; ++k) {
+      points.values.push_back({part(rng), part(rng)});
+      points.lines.push_back(k + 2);
+    }
+    calc::CalSettings settings;
+    settings.lastcount = 0;
+    settings.printlist = section_names(p.f);
+    std::stringbuf buf(by_powers);
+    calc::TextInput in;
+    in.source = &buf;
+    std::ostringstream err;
+    const calc::Sweep sweep =
+        calc::compile_sweep(in, points, "points", settings, err, calc::kSmallStackDepth);
+    ASSERT_EQ(sweep.names.size(), settings.printlist.size()) << err.str();
+    calc::Batch batch;
+    calc::prepare(batch, sweep.program);
+    for (std::size_t first = 0; first < points.points(); first += calc::kLanes) {
+      const std::size_t count = std::min(calc::kLanes, points.points() - first);
+      for (std::size_t lane = 0; lane < calc::kLanes; ++lane)
+        calc::set_input(batch, 0, lane, points.value(first + std::min(lane, count - 1), 0));
+      calc::replay(sweep.program, batch);
+      for (std::size_t lane = 0; lane < count; ++lane) {
+        const calc::Complex v = points.value(first + lane, 0);
+        const C s(v.re, v.im);
+        const std::map<std::string, C> want = evaluated(with_values(plain, scaled_at(p, s)));
+        for (std::size_t r = 0; r < sweep.names.size(); ++r) {
+          const C w = want.at(sweep.names[r]);
+          const calc::Complex g = calc::result(sweep.program, batch, r, lane);
+          if (!std::isfinite(std::abs(w))) continue;
+          ++compared;
+          ASSERT_LE(std::abs(w - C(g.re, g.im)), 1e-12L * std::max<long double>(std::abs(w), 1))
+              << sweep.names[r] << " at s = " << complex_text(s) << "\n"
+              << p.text << "\n"
+              << by_powers;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 using CMatrix = Eigen::Matrix<C, Eigen::Dynamic, Eigen::Dynamic>;
