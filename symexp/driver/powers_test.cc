@@ -3,10 +3,10 @@
 // the splits on and off and the stage's shortcuts on and off, the powers
 // form at any complex s gives the plain result's values with every element
 // scaled by s to its power (both evaluated by expcalc's evaluator), and so
-// does expcalc's sweep over s alone; its
-// coefficients are those of the dense matrix's determinant and Cramer
-// numerators taken on a circle in extended precision by a discrete Fourier
-// transform; the layout of small cases, and a name of two powers.
+// does expcalc's sweep over s alone; its coefficients are those of the
+// dense matrix's determinant and Cramer numerators taken on a circle in
+// extended precision by a discrete Fourier transform; the layout of small
+// cases, and the names whose power it cannot tell.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
