@@ -1,7 +1,7 @@
 // The shortcuts of the realisation change no byte: random matrix files,
-// with parallel and ideal entries or with elements and nullors, analysed under several setup.sym files
-// with every shortcut on and with all of them off give the same result file
-// and the same console text.
+// with parallel and ideal entries or with elements and nullors, analysed
+// under several setup.sym files with every shortcut on and with all of them
+// off give the same result file and the same console text.
 #include "symexp/graph/shortcuts.h"
 
 #include <gtest/gtest.h>
