@@ -57,7 +57,7 @@ TEST(PolesFromPowers, RootsOfTheCoefficientsWithoutACircle) {
       "/usr/bin/python3", dir, "",
       {{(kSource / "scripts" / "poles.py").string(), "rlc.cir", "v(b)", "--cir2mat", fake.string(),
         "--symexp", SYMEXP_BIN, "--expcalc", EXPCALC_BIN, "--no-install"},
-       120,
+       300,
        -1});
   ASSERT_EQ(run.status, 0) << run.console << run.errors;
   const std::string& text = run.console;

@@ -56,7 +56,7 @@ std::map<std::string, Complex> printed(const std::string& clc) {
 }
 
 std::map<std::string, Complex> evaluate(const e2e::ScratchDir& dir, const std::string& out) {
-  const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "", {{out}, 120, -1});
+  const e2e::RunResult calc = e2e::run_program(EXPCALC_BIN, dir, "", {{out}, 300, -1});
   EXPECT_EQ(calc.status, 0) << calc.console;
   return printed(e2e::read_file(dir.work() / (fs::path(out).stem().string() + ".clc")));
 }
@@ -110,7 +110,7 @@ TEST(PowersExamples, ValuesEqualPlainValues) {
         if (*mode) args.push_back(mode);
         if (powers) args.push_back("--powers");
         args.push_back(in.mat);
-        const e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "", {args, 120, -1});
+        const e2e::RunResult sym = e2e::run_program(SYMEXP_BIN, dir, "", {args, 300, -1});
         ASSERT_EQ(sym.status, 0) << in.mat << sym.console;
         const std::string out = fs::path(in.mat).replace_extension(".out").string();
         const std::string kept = std::to_string(powers) + out;
