@@ -1,8 +1,8 @@
-// Fuzz target: a whole symexp analysis of arbitrary bytes, in tree mode and
-// in the shared mode (with budgets small enough that its key table forgets
-// and its statements go to their file). The input is a setup.sym text, a
-// NUL byte, and a matrix file; without a NUL byte all of it is the matrix
-// file under a setup.sym with every split on.
+// Fuzz target: a whole symexp analysis of arbitrary bytes, in tree mode, in
+// the shared mode (with budgets small enough that its key table forgets and
+// its statements go to their file) and by the powers of s. The input is a
+// setup.sym text, a NUL byte, and a matrix file; without a NUL byte all of
+// it is the matrix file under a setup.sym with every split on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       shared.key_bytes = std::size_t{64} * 24;
       shared.text_bytes = 256;
       sym::analyze(setup, mat, sym::Shortcuts{}, shared);
+      // And by the powers of s, from the same expansion in tree mode.
+      sym::Form powers;
+      powers.powers = true;
+      sym::analyze(setup, mat, sym::Shortcuts{}, powers);
     } catch (const platform::Fatal&) {
     }
     return 0;

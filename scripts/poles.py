@@ -44,13 +44,24 @@ inexact on this circle)"; a gain that depends on them is "not resolved on
 this circle". A circle resolves the roots within a few decades of its
 radius: --radius moves it to the others.
 
+When cir2mat writes elements (its default: each element once, with its
+power of s), no circle is needed: the script runs symexp --shared --powers,
+which writes the coefficients of every power of s of the determinant and
+the numerator as statements, and one expcalc run evaluates them. Each
+coefficient is then known to the digits that expcalc prints, so the error
+of a root comes from those alone, and the first line says "from the
+coefficients of its powers of s" in place of the circle. A matrix file of
+entries takes the circle.
+
 numpy comes from the Debian package python3-numpy, installed with apt-get
 when missing, unless --no-install is given or POLES_NO_INSTALL is set.
 """
 
 import argparse
+import decimal
 import math
 import os
+import re
 import tempfile
 
 import debian_install
@@ -164,6 +175,105 @@ class Polynomial:
         return [Root(complex(u) * r, self.error(np, u)) for u in np.roots(self.coefficients[::-1])]
 
 
+# The relative error of a coefficient that expcalc prints: 17 digits of
+# a sum of products evaluated in extended precision.
+DIGITS = 1e-15
+COEFFICIENT = re.compile(r"^(d|dm|n\d+p|n\d+m)(\d+)=", re.M)
+SECTION = re.compile(r"^(x[^=\s]*)= \r?$", re.M)
+
+
+class ExactPolynomial(Polynomial):
+    """A Laurent polynomial in u = s/r from its exact coefficients: every one
+    known to DIGITS of itself, none taken as 0 but those that are."""
+
+    def __init__(self, np, by_power):
+        # Powers low..high; zeros inside only.
+        powers = sorted(p for p, c in by_power.items() if c != 0)
+        self.low = powers[0] if powers else 0
+        self.high = powers[-1] if powers else 0
+        self.coefficients = np.array(
+            [by_power.get(p, 0.0) for p in range(self.low, self.high + 1)] if powers else [])
+        self.noise = 0.0
+        self.tolerance = 0.0
+        self.bounds = (self.low, self.high)
+
+    def end_error(self, end):
+        return DIGITS
+
+    def error(self, np, u):
+        rho = abs(u)
+        moved = DIGITS * sum(abs(c) * rho ** (self.low + i)
+                             for i, c in enumerate(self.coefficients))
+        slope = abs(np.polyval(np.polyder(self.coefficients[::-1]), u)) * rho ** self.low
+        return moved / (slope * rho) if slope > 0 else math.inf
+
+
+def has_elements(mat):
+    """Whether a matrix file holds element lines (g), with powers of s."""
+    try:
+        with open(mat, encoding="latin-1") as f:
+            return any(line[:1] in ("g", "G") for line in f)
+    except OSError:
+        return False
+
+
+def printed_values(clc):
+    """NAME -> the real part of its value as text, from an expcalc result
+    file of notation 0 ("NAME= RE" or "NAME= RE + IMj")."""
+    values = {}
+    with open(clc, encoding="latin-1") as f:
+        for line in f.read().splitlines()[1:]:
+            if "= " in line:
+                name, rest = line.split("= ", 1)
+                values[name.strip()] = rest.split()[0]
+    return values
+
+
+def power_coefficients(np, solved, programs, work, r):
+    """The determinant's and the unknown's numerator's coefficients of
+    u = s/r, both divided by the largest of the determinant's, from
+    symexp --shared --powers and one expcalc run; None for a matrix file of
+    entries."""
+    stem = os.path.splitext(os.path.basename(solved.out))[0]
+    if not has_elements(os.path.join(work, stem + ".mat")):
+        return None
+    netlist_chain.run(SCRIPT, programs[1], ["--shared", "--powers", stem + ".mat"], work,
+                      "symexp --powers")
+    with open(solved.out, encoding="latin-1", newline="") as f:
+        text = f.read()
+    sections = SECTION.findall(text)
+    if solved.unknown not in sections:
+        fail("symexp --powers wrote no section %s" % solved.unknown)
+    k = "n%d" % (sections.index(solved.unknown) + 1)
+    names = [(kind, int(p)) for kind, p in COEFFICIENT.findall(text)
+             if kind in ("d", "dm") or kind[:-1] == k]
+    # Each coefficient defined once more at the end, so that setup.cal's
+    # lastcount prints just them.
+    with open(os.path.join(work, "coefficients.out"), "w", encoding="latin-1",
+              newline="") as f:
+        f.write(text + "".join("\r\n%s%d=%s%d;" % (kind, p, kind, p) for kind, p in names))
+    with open(os.path.join(work, "setup.cal"), "w") as f:
+        f.write("[precision]\n16\n[notation]\n0\n[lastcount]\n%d\n[names]\n;\n"
+                % max(len(names), 1))
+    netlist_chain.run(SCRIPT, programs[2], ["coefficients.out"], work, "expcalc")
+    values = printed_values(os.path.join(work, "coefficients.clc"))
+    det, num = {}, {}
+    for kind, p in names:
+        power = -p if kind.endswith("m") else p
+        value = decimal.Decimal(values["%s%d" % (kind, p)])
+        (det if kind[0] == "d" else num)[power] = value
+    with decimal.localcontext() as ctx:
+        ctx.prec = 40
+        ctx.Emin, ctx.Emax = -999999, 999999
+        scale = decimal.Decimal(repr(r))
+        det = {p: v * scale ** p for p, v in det.items()}
+        num = {p: v * scale ** p for p, v in num.items()}
+        largest = max((abs(v) for v in det.values()), default=decimal.Decimal(1)) or 1
+        det = {p: float(v / largest) for p, v in det.items()}
+        num = {p: float(v / largest) for p, v in num.items()}
+    return ExactPolynomial(np, det), ExactPolynomial(np, num)
+
+
 def cancel(poles, zeros):
     """Poles and zeros without the pairs that coincide, and those pairs."""
     poles, zeros, cancelled = list(poles), list(zeros), []
@@ -236,8 +346,12 @@ def count_line(what, roots, lost, bound):
 
 
 def report(meaning, netlist, m, r, num, det, np, bound):
-    print("%s of %s: %d points on |s| = 2*pi*%.6e Hz" %
-          (meaning, os.path.basename(netlist), m, r / (2 * math.pi)))
+    if m is None:
+        print("%s of %s: from the coefficients of its powers of s, u = s/(2*pi*%.6e Hz)" %
+              (meaning, os.path.basename(netlist), r / (2 * math.pi)))
+    else:
+        print("%s of %s: %d points on |s| = 2*pi*%.6e Hz" %
+              (meaning, os.path.basename(netlist), m, r / (2 * math.pi)))
     if num.empty():
         print("the unknown is 0 at every point")
         return
@@ -277,12 +391,9 @@ def reactive_counts(legend):
             len(netlist_chain.element_values(legend, "inductance")))
 
 
-def sweep_circle(np, args, programs, work):
-    """Solves the netlist and sweeps it on the circle: the x-name of the
-    unknown, the legend, the radius and the values of det and the unknown
-    at the points."""
-    solved = netlist_chain.solve_netlist(SCRIPT, args.netlist, args.unknown,
-                                         programs[0], programs[1], work)
+def sweep_circle(np, args, programs, work, solved):
+    """Sweeps the solved netlist on the circle: the legend, the radius and
+    the values of det and the unknown at the points."""
     span = sum(reactive_counts(solved.legend))
     m = args.points or max(8, 1 << (2 * span + 1).bit_length())
     if m < span + 1:
@@ -325,12 +436,26 @@ def main():
         fail("%s is a result file; poles.py reads a netlist" % args.netlist)
     programs = [netlist_chain.find_program(SCRIPT, p, getattr(args, p))
                 for p in ("cir2mat", "symexp", "expcalc")]
+    exact = None
     try:
         with tempfile.TemporaryDirectory(prefix="poles-") as work:
-            legend, r, det_values, x_values = sweep_circle(np, args, programs, work)
+            solved = netlist_chain.solve_netlist(SCRIPT, args.netlist, args.unknown,
+                                                 programs[0], programs[1], work)
+            r = 2 * math.pi * args.radius if args.radius else \
+                characteristic_frequency(solved.legend)
+            exact = power_coefficients(np, solved, programs, work, r)
+            if exact is None:
+                legend, r, det_values, x_values = sweep_circle(np, args, programs, work, solved)
     except OSError as e:
         fail("cannot work in a temporary directory: %s" % e)
 
+    if exact is not None:
+        det, num = exact
+        if det.empty():
+            fail("the determinant is 0: the circuit has no single solution")
+        report(args.unknown, args.netlist, None, r, num, det, np,
+               sum(reactive_counts(solved.legend)))
+        return
     capacitors, inductors = reactive_counts(legend)
     # x = numerator / det, so the numerator is x * det.
     det = Polynomial(*laurent(np, det_values, -inductors, capacitors), -inductors)

@@ -1,5 +1,6 @@
 #include "symexp/driver/analyzer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -11,7 +12,9 @@
 #include "platform/fatal.h"
 #include "platform/staged_file.h"
 #include "platform/typed_name.h"
+#include "symexp/driver/formula.h"
 #include "symexp/driver/matrix_reader.h"
+#include "symexp/driver/powers.h"
 #include "symexp/driver/result_file.h"
 #include "symexp/driver/settings.h"
 #include "symexp/driver/text_file.h"
@@ -133,23 +136,70 @@ OpenFiles open_files(const std::optional<std::string>& given) {
   }
 }
 
-// The expressions of an analysis through `out`, in `mode`: the one place
-// that builds an Expansion, for both entry points. after_each runs after
-// every section. Returns the shared mode's counts; none in tree mode.
-std::optional<SharedCounts> write_expressions(const MatrixDescription& m, OutputStream& out,
-                                              const SplitSettings& splits, const Shortcuts& use,
-                                              const Mode& mode,
-                                              const std::function<void()>& after_each = {}) {
-  Expansion x(out, splits, use, mode);
+[[noreturn]] void temporary_failed() {
+  throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+}
+
+// What write_expressions reports: the shared mode's counts (none in tree
+// mode) and the number of statements by powers of s (0 without powers).
+struct Written {
+  std::optional<SharedCounts> shared;
+  std::size_t power_statements = 0;
+};
+
+// The expansion of every section of m through `stream`, in `mode`: the one
+// place that builds an Expansion, for both entry points. after_each runs
+// after every section.
+std::optional<SharedCounts> expand_sections(const MatrixDescription& m, OutputStream& stream,
+                                            const SplitSettings& splits, const Shortcuts& use,
+                                            const Mode& mode,
+                                            const std::function<void()>& after_each) {
+  Expansion x(stream, splits, use, mode);
   write_sections(m, x, after_each);
   if (!x.sharing) return std::nullopt;
   return SharedCounts{x.sharing->statements.written(), x.sharing->hits};
 }
 
+// The expression sections through out, the result file's stream. Without
+// powers the expansion writes them there. With powers it writes them to a
+// temporary file, from which they are read back and written by the powers
+// of s, after the value line of s. after_each runs after every section
+// written to the result file. matrix_name is for messages.
+Written write_expressions(const MatrixDescription& m, const std::string& matrix_name,
+                          OutputStream& out, const SplitSettings& splits, const Shortcuts& use,
+                          const Form& form, const std::function<void()>& after_each = {}) {
+  Written w;
+  if (!form.powers) {
+    w.shared = expand_sections(m, out, splits, use, form.mode, after_each);
+    return w;
+  }
+  const NamePowers powers = name_powers(m, matrix_name);
+  std::fputs(kPowerValueLine, out.file());
+  File plain_file(std::tmpfile());
+  if (!plain_file) temporary_failed();
+  std::string text;
+  {
+    OutputStream plain(plain_file.get(), out.progress());
+    w.shared = expand_sections(m, plain, splits, use, form.mode, {});
+    plain.flush();
+    // Rollbacks may have left text beyond the end of the last section.
+    const long end = std::ftell(plain_file.get());
+    if (end < 0 || std::ferror(plain_file.get())) temporary_failed();
+    read_file_bytes(plain_file.get(), text);
+    text.resize(std::min(text.size(), static_cast<std::size_t>(end)));
+  }
+  const Formula f = read_formula(text);
+  text = std::string();
+  w.power_statements = write_powers(f, powers, out, form.power_settings);
+  if (after_each) after_each();
+  return w;
+}
+
 void report(platform::TimeOfDay start, std::int64_t length,
-            const std::optional<SharedCounts>& shared) {
+            const std::optional<SharedCounts>& shared, const Form& form, std::size_t powers) {
   if (shared)
     std::printf("\nStatements written: %zu; sharing hits: %zu", shared->statements, shared->hits);
+  if (form.powers) std::printf("\nStatements by powers of s written: %zu", powers);
   std::printf("\nLength of expression: %ld characters", static_cast<long>(length));
   platform::TimeOfDay t = platform::elapsed(start, platform::time_of_day());
   std::printf("\nExecution time = %02d hour %02d min. %02d.%02d sec.                    \n", t.hour,
@@ -164,20 +214,21 @@ std::string result_file_name(const std::string& typed) {
 }
 
 Analysis analyze(std::string_view setup_raw, std::string_view matrix_raw, const Shortcuts& use,
-                 const Mode& mode) {
+                 const Form& form) {
   const SplitSettings splits = settings::parse(setup_raw);
   File file(std::tmpfile());
-  if (!file) throw platform::Fatal("\n            Cannot create a temporary file!", 1);
+  if (!file) temporary_failed();
   StringSink console;
   OutputStream out(file.get(), console, use.stream_window);
   const MatrixDescription m = read_matrix(matrix_raw, "mat", file.get());
-  const std::optional<SharedCounts> shared = write_expressions(m, out, splits, use, mode);
+  const Written w = write_expressions(m, "mat", out, splits, use, form);
   out.write_closing_blanks();
   std::fflush(file.get());
   Analysis a;
+  a.power_statements = w.power_statements;
   read_file_bytes(file.get(), a.out);
   a.console = console.text();
-  a.shared = shared.value_or(SharedCounts{});
+  a.shared = w.shared.value_or(SharedCounts{});
   return a;
 }
 
@@ -185,7 +236,7 @@ std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw
   return analyze(setup_raw, matrix_raw).out;
 }
 
-int run_analyzer(const std::optional<std::string>& given, const Mode& mode) {
+int run_analyzer(const std::optional<std::string>& given, const Form& form) {
   const SplitSettings splits = read_settings();
   // The result file's buffer outlives the file.
   constexpr std::size_t kBuffer = std::size_t{1} << 20;
@@ -199,12 +250,12 @@ int run_analyzer(const std::optional<std::string>& given, const Mode& mode) {
   files.matrix_raw.clear();
   check_written(files);
   platform::TimeOfDay start = platform::time_of_day();
-  const std::optional<SharedCounts> shared =
-      write_expressions(m, out, splits, Shortcuts{}, mode, [&] { check_written(files); });
+  const Written w = write_expressions(m, files.matrix_name, out, splits, Shortcuts{}, form,
+                                      [&] { check_written(files); });
   // The result takes its name only when all of it is on disk.
   out.write_closing_blanks();
   if (!files.out.commit()) file_failed("write", files);
-  report(start, out.length(), shared);
+  report(start, out.length(), w.shared, form, w.power_statements);
   return 0;
 }
 
