@@ -7,6 +7,7 @@
 namespace calc {
 
 template void evaluate<TableValues>(Reader&, char, Complex&);
+template void evaluate<BoundedValues>(Reader&, char, Bounded&);
 
 Complex evaluate(Reader& r, char context) {
   Complex value = zero();

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "expcalc/bounded.h"
 #include "expcalc/complex.h"
 #include "expcalc/ident_table.h"
 #include "expcalc/name_index.h"
@@ -30,6 +31,7 @@ enum class Op : std::uint8_t { kInput, kAdd, kSub, kMul, kDiv, kNegate };
 struct Ref {
   Complex number;          // the value, when step < 0
   std::int32_t step = -1;  // the step that gives the value, else -1
+  Complex bound;           // on the error of a known number (bounded.h)
   bool known() const { return step < 0; }
 };
 
@@ -55,6 +57,7 @@ struct Definition {
 struct Recording {
   std::vector<Step> steps;
   std::vector<Complex> numbers;         // the known operands, each once
+  std::vector<Complex> number_bounds;   // the largest bound each was met with
   std::vector<Definition> definitions;  // every definition, in file order
   std::vector<bool> defined;            // per input: the file defines it
 };
@@ -98,7 +101,7 @@ struct Recorder {
   std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> step_of;
 
   // The values of the reader (table_values.h).
-  static Ref zero() { return Ref{calc::zero(), -1}; }
+  static Ref zero(const Reader&) { return Ref{calc::zero(), -1, {}}; }
   static Operand operand(const Reader& r, std::string_view token, Ref& v) {
     return r.recorder->lookup(token, v);
   }
@@ -133,6 +136,25 @@ inline Complex apply(Op op, Complex a, Complex b) {
       return calc::mul(a, b);
     case Op::kDiv:
       return calc::div(a, b);
+    case Op::kNegate:
+      return calc::negate(a);
+    case Op::kInput:
+      break;
+  }
+  return a;
+}
+
+// The same with the running error bound (bounded.h).
+inline Bounded apply(Op op, const Bounded& a, const Bounded& b) {
+  switch (op) {
+    case Op::kAdd:
+      return calc::add(a, b, kLongDoubleUnit);
+    case Op::kSub:
+      return calc::sub(a, b, kLongDoubleUnit);
+    case Op::kMul:
+      return calc::mul(a, b, kLongDoubleUnit);
+    case Op::kDiv:
+      return calc::div(a, b, kLongDoubleUnit);
     case Op::kNegate:
       return calc::negate(a);
     case Op::kInput:

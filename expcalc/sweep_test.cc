@@ -249,7 +249,7 @@ TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
                                  ? &entry(s.table, s.table.count - sweep.names.size() + 1 + r)
                                  : find_newest(s.table, sweep.names[r]);
             ASSERT_TRUE(e);
-            EXPECT_TRUE(same_bits(result(sweep.program, batch, r, q % kLanes), e->value))
+            EXPECT_TRUE(same_bits(result(sweep.program, batch, r, q % kLanes).v, e->value))
                 << copy_q << " result " << r;
           }
         }

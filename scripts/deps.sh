@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the tools that building and testing need, on Debian, when they
-# are missing, numpy among them for poles.py, which the tests run. Does
+# are missing, numpy among them for poles.py, which the tests run, and MPFR for the
+# certified evaluation of expcalc. Does
 # nothing on a machine that has them all.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ need_package libgmock-dev
 need_package libbenchmark-dev
 need_package libclang-rt-dev
 need_package libeigen3-dev
+need_package libmpfr-dev
 need_package python3-numpy
 
 install_missing
