@@ -26,7 +26,9 @@ long lacking_bits(long double v, long double bound, int precision) {
 }
 
 // The part may be 0: it is no further from 0 than its bound.
-bool within_zero(long double v, long double bound) { return std::fabs(v) <= bound; }
+bool within_zero(long double v, long double bound) {
+  return std::isfinite(bound) && std::fabs(v) <= bound;
+}
 
 bool finite(const Bounded& b) { return std::isfinite(b.v.re) && std::isfinite(b.v.im); }
 

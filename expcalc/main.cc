@@ -19,8 +19,9 @@ namespace {
 
 const platform::ProgramText kText = {
     "expcalc",
-    "usage: expcalc [--bounds] [--most-bits N] [FILE.out]\n"
-    "       expcalc [--bounds] [--most-bits N] --sweep POINTS FILE.out\n"
+    "usage: expcalc [FILE.out]\n"
+    "       expcalc --sweep POINTS FILE.out\n"
+    "       expcalc [--bounds] [--most-bits N] [--sweep POINTS] [FILE.out]\n"
     "       expcalc --help | --version\n",
     "Evaluates every statement of FILE.out, a result file of symexp, with\n"
     "complex arithmetic and prints the values that setup.cal (in the current\n"
