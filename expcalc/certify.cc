@@ -25,6 +25,10 @@ long lacking_bits(long double v, long double bound, int precision) {
   return ratio <= 1 ? 0 : static_cast<long>(std::ceil(std::log2(ratio)));
 }
 
+// Below this, a bound on a part that may be 0 says that it is 0 to some
+// three hundred places.
+constexpr long double kZeroBound = 0x1p-1000L;
+
 // The part may be 0: it is no further from 0 than its bound.
 bool within_zero(long double v, long double bound) {
   return std::isfinite(bound) && std::fabs(v) <= bound;
@@ -91,12 +95,14 @@ std::vector<Certified> certify(const std::vector<Bounded>& values, int precision
       // the part as it was before stays.
       bool re = digits_hold(b.v.re, b.e.re, precision);
       bool im = digits_hold(b.v.im, b.e.im, precision);
-      if (!re && within_zero(b.v.re, b.e.re) && within_zero(before.v.re, before.e.re)) {
+      if (!re && b.e.re <= kZeroBound && within_zero(b.v.re, b.e.re) &&
+          within_zero(before.v.re, before.e.re)) {
         re = true;
         b.v.re = before.v.re;
         b.e.re = before.e.re;
       }
-      if (!im && within_zero(b.v.im, b.e.im) && within_zero(before.v.im, before.e.im)) {
+      if (!im && b.e.im <= kZeroBound && within_zero(b.v.im, b.e.im) &&
+          within_zero(before.v.im, before.e.im)) {
         im = true;
         b.v.im = before.v.im;
         b.e.im = before.e.im;

@@ -45,8 +45,8 @@ using Reevaluation = std::function<std::vector<Bounded>(long bits)>;
 
 // Certifies the values: those whose digits do not hold are taken from
 // `again` at more bits, pass by pass (a part that is 0 within its bound at
-// two precisions in a row holds, as it was at the first of them: its terms
-// cancel exactly; and a value whose bound is still infinite at most_bits,
+// two precisions in a row, the second bound below 2^-1000, holds, as it was
+// at the first of them: its terms cancel exactly; and a value whose bound is still infinite at most_bits,
 // after a division by a value that may be 0, is undefined and printed as
 // extended precision has it) (each pass at least twice the bits of
 // the one before, or as many more as the worst bound asks for), while

@@ -276,10 +276,17 @@ TEST(Certify, EvaluatesAgainOnlyWhereTheDigitsDoNotHold) {
   EXPECT_EQ(c[1].value.v.re, 1);
 
   asked.clear();
-  const Bounded zero_again{{0, 0}, {1e-60L, 0}};
+  const Bounded zero_again{{0, 0}, {1e-310L, 0}};
   c = certify({bad}, 5, again_with({zero_again}), kMostPreciseBits);
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_TRUE(c[0].holds);
+
+  // Not with a bound that leaves room for a value that matters.
+  asked.clear();
+  const Bounded zero_loosely{{0, 0}, {1e-60L, 0}};
+  c = certify({bad}, 5, again_with({zero_loosely}), kMostPreciseBits);
+  EXPECT_FALSE(c[0].holds);
+  EXPECT_EQ(asked.back(), kMostPreciseBits);
 
   asked.clear();
   const Bounded noise{{3e-10L, 0}, {1e-3L, 0}};
