@@ -50,6 +50,7 @@ when missing, unless --no-install is given or POLES_NO_INSTALL is set.
 import argparse
 import math
 import os
+import sys
 import tempfile
 
 import debian_install
@@ -276,6 +277,17 @@ def reactive_counts(legend):
             len(netlist_chain.element_values(legend, "inductance")))
 
 
+def mark_uncertified(values, names, precision):
+    """Says on standard error which points of the circle have a value whose
+    digits expcalc could not certify: the coefficients rest on them."""
+    points = [k + 1 for k, v in enumerate(values)
+              if not all(expcalc_sweep.certified(n, v[n], precision) for n in names)]
+    if points:
+        print("poles.py: the values at %d of the %d points are not certified to their "
+              "digits (points %s); the results rest on them" %
+              (len(points), len(values), ", ".join(map(str, points))), file=sys.stderr)
+
+
 def sweep_circle(np, args, programs, work):
     """Solves the netlist and sweeps it on the circle: the x-name of the
     unknown, the legend, the radius and the values of det and the unknown
@@ -289,7 +301,8 @@ def sweep_circle(np, args, programs, work):
     r = 2 * math.pi * args.radius if args.radius else characteristic_frequency(solved.legend)
     names, rows = netlist_chain.sweep_cells(solved, [complex(s) for s in circle(np, r, m)])
     values = expcalc_sweep.sweep(SCRIPT, programs[2], solved.out, names, rows,
-                                 ["det", solved.unknown], 16, work)
+                                 ["det", solved.unknown], 16, work, bounds=True)
+    mark_uncertified(values, ["det", solved.unknown], 16)
     try:
         det = [expcalc_sweep.rectangular("det", v["det"]) for v in values]
         x = [expcalc_sweep.rectangular(solved.unknown, v[solved.unknown]) for v in values]
