@@ -96,7 +96,7 @@ def netlist_case(work, name, netlist_text, setup_sym, progs):
 def cost(args, work):
     base, new = programs(args.base), programs(args.build)
     cases = []
-    for case in (families.grid(4), families.dense(8), families.ladder(80)):
+    for case in (families.grid(4), families.dense(8), families.dense(9)):
         d = os.path.join(work, case.name)
         os.makedirs(d)
         with open(os.path.join(d, "c.mat"), "w") as f:

@@ -358,8 +358,8 @@ std::string ladder_netlist(int sections) {
     text += "L" + n + " m" + n + " n" + n + " 10u\n";
     text += "C" + n + " n" + n + " 0 1n\n";
   }
-  return text + "RL n" + std::to_string(sections) + " 0 50\n.print v(n" +
-         std::to_string(sections) + ") i(Vs)\n.end\n";
+  return text + "RL n" + std::to_string(sections) + " 0 50\n.print v(n" + std::to_string(sections) +
+         ") i(Vs)\n.end\n";
 }
 
 // The ladder solved by its chain matrix, from the load to the source.
@@ -376,8 +376,7 @@ Solution ladder_solution(int sections, Complex s) {
   const Complex i0_per_v0 = (c + d / 50.0L) * v_out_per_v0;
   // The source drives n0 through Rs: v0 = 1 / (1 + 50 i0_per_v0).
   const Complex v0 = 1.0L / (1.0L + 50.0L * i0_per_v0);
-  return {{"v(n" + std::to_string(sections) + ")", v_out_per_v0 * v0},
-          {"i(Vs)", -i0_per_v0 * v0}};
+  return {{"v(n" + std::to_string(sections) + ")", v_out_per_v0 * v0}, {"i(Vs)", -i0_per_v0 * v0}};
 }
 
 // Ladders whose result files, with the splits on, subtract large and nearly

@@ -106,12 +106,55 @@ inline Bounded div(const Bounded& a, const Bounded& b, long double u) {
   long double nre = n1 + n2, nim = n3 - n4;
   Complex r{nre / d, nim / d};
   using std::fabs;
-  bound_detail::QuotientSteps steps{fabs(n1), fabs(n2), fabs(nre), fabs(n3),
+  bound_detail::QuotientSteps steps{fabs(n1), fabs(n2),  fabs(nre), fabs(n3),
                                     fabs(n4), fabs(nim), d};
   return {r, bound_detail::quotient(r, a.e, b.v, b.e, steps, u)};
 }
 
 // Exact: the bound stays.
 inline Bounded negate(const Bounded& a) { return {calc::negate(a.v), a.e}; }
+
+// The same operations into the accumulated value of the evaluator, acc :=
+// acc (op) t, with the same values, written in place so that no value is
+// copied as a whole.
+inline void add_to(Bounded& acc, const Bounded& t, long double u) {
+  acc.v.re = acc.v.re + t.v.re;
+  acc.v.im = acc.v.im + t.v.im;
+  acc.e.re += t.e.re + u * std::fabs(acc.v.re);
+  acc.e.im += t.e.im + u * std::fabs(acc.v.im);
+}
+
+inline void sub_from(Bounded& acc, const Bounded& t, long double u) {
+  acc.v.re = acc.v.re - t.v.re;
+  acc.v.im = acc.v.im - t.v.im;
+  acc.e.re += t.e.re + u * std::fabs(acc.v.re);
+  acc.e.im += t.e.im + u * std::fabs(acc.v.im);
+}
+
+// With real_shortcut, a product of two real values (imaginary parts and
+// their bounds 0) leaves out the terms of the bound that are 0 then, and
+// counts the rounding of its real part twice: a bound no smaller, and 0 for
+// the imaginary part where an infinite bound would have met a 0.
+template <bool real_shortcut = true>
+inline void mul_by(Bounded& acc, const Bounded& b, long double u) {
+  using bound_detail::product;
+  const long double ar = acc.v.re, ai = acc.v.im, er = acc.e.re, ei = acc.e.im;
+  long double p1 = ar * b.v.re, p2 = ai * b.v.im;
+  long double p3 = ai * b.v.re, p4 = b.v.im * ar;
+  acc.v.re = p1 - p2;
+  acc.v.im = p3 + p4;
+  if (real_shortcut && ai == 0 && b.v.im == 0 && ei == 0 && b.e.im == 0) {
+    // The real part is p1 itself, rounded once more for nothing: 2u.
+    acc.e.re = std::fabs(ar) * b.e.re + (std::fabs(b.v.re) + b.e.re) * er + 2 * u * std::fabs(p1);
+    acc.e.im = 0;
+    return;
+  }
+  acc.e.re = product(ar, er, b.v.re, b.e.re, p1, u) + product(ai, ei, b.v.im, b.e.im, p2, u) +
+             u * std::fabs(acc.v.re);
+  acc.e.im = product(ai, ei, b.v.re, b.e.re, p3, u) + product(b.v.im, b.e.im, ar, er, p4, u) +
+             u * std::fabs(acc.v.im);
+}
+
+inline void div_by(Bounded& acc, const Bounded& b, long double u) { acc = div(acc, b, u); }
 
 }  // namespace calc

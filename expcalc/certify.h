@@ -35,8 +35,8 @@ int trusted_digits(long double v, long double bound, int precision);
 bool value_holds(const Bounded& b, int precision);
 
 struct Certified {
-  Bounded value;     // the value to print, with its bound (times kBoundSafety)
-  bool holds = true;  // its printed digits are certified
+  Bounded value;              // the value to print, with its bound (times kBoundSafety)
+  bool holds = true;          // its printed digits are certified
   long bits = kExtendedBits;  // the precision it comes from
 };
 
@@ -44,15 +44,15 @@ struct Certified {
 using Reevaluation = std::function<std::vector<Bounded>(long bits)>;
 
 // Certifies the values: those whose digits do not hold are taken from
-// `again` at more bits, pass by pass (a part that is 0 within its bound at
-// two precisions in a row, the second bound below 2^-1000, holds, as it was
-// at the first of them: its terms cancel exactly; and a value whose bound is still infinite at most_bits,
-// after a division by a value that may be 0, is undefined and printed as
-// extended precision has it) (each pass at least twice the bits of
-// the one before, or as many more as the worst bound asks for), while
-// some do not hold and the bits are fewer than most_bits. again is not
-// called when every value holds. With most_bits at kExtendedBits nothing is
-// evaluated again.
+// `again` at more bits, pass by pass (each pass at least twice the bits of
+// the one before, or as many more as the worst bound asks for), while some
+// do not hold and the bits are fewer than most_bits. A part that is 0
+// within its bound at two passes in a row, the second bound below 2^-1000,
+// holds as it was at the first of them: its terms cancel exactly. A value
+// whose bound is still infinite at most_bits (a division by a value that
+// may be 0) is undefined, and kept as extended precision has it. again is
+// not called when every value holds; with most_bits at kExtendedBits
+// nothing is evaluated again.
 std::vector<Certified> certify(const std::vector<Bounded>& values, int precision,
                                const Reevaluation& again, long most_bits);
 

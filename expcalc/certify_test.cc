@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -147,11 +148,11 @@ long double error_of(long double got, const mpfr_t exact) {
 
 // The value and bound of every definition of the text, by a normal run's
 // reading and by the evaluation again at `bits`.
-std::vector<Bounded> extended(const std::string& text) {
+std::vector<Bounded> extended(const std::string& text, bool shortcut = true) {
   std::stringbuf source(text, std::ios::in);
   IdentTable table;
   std::ostringstream console;
-  read_statements(TextInput{&source}, table, console, kSmallStackDepth, 0);
+  read_statements(TextInput{&source}, table, console, kSmallStackDepth, 0, shortcut);
   std::vector<Bounded> out;
   for (std::size_t k = 1; k <= table.count; ++k) {
     out.push_back({entry(table, k).value, entry(table, k).bound});
@@ -215,6 +216,38 @@ TEST(Certify, TheBoundHoldsForEveryOperationAlone) {
       Bounded ld = extended(text).at(0);
       ASSERT_LE(error_of(ld.v.re, f.value.re), ld.e.re * kBoundSafety) << text;
       ASSERT_LE(error_of(ld.v.im, f.value.im), ld.e.im * kBoundSafety) << text;
+    }
+  }
+}
+
+bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// With the shortcut for real products the values are those without it, bit
+// for bit, and the bounds are no smaller (and larger by at most one more
+// rounding of the value), on formulas of mostly real numbers.
+TEST(Certify, TheRealShortcutChangesNoBound) {
+  Formulas gen(99);
+  for (int k = 0; k < 400; ++k) {
+    Formula f = gen.tree(1 + k % 6, k % 3 == 0);
+    std::string text = "x=" + f.text + ";\ny=x*x*2;\n";
+    std::vector<Bounded> on = extended(text), off = extended(text, false);
+    ASSERT_EQ(on.size(), off.size());
+    for (std::size_t d = 0; d < on.size(); ++d) {
+      long double got[] = {on[d].v.re, on[d].v.im, on[d].e.re, on[d].e.im};
+      long double want[] = {off[d].v.re, off[d].v.im, off[d].e.re, off[d].e.im};
+      for (int i = 0; i < 4; ++i) {
+        if (i >= 2 && (std::isinf(want[i]) || std::isnan(want[i]))) continue;
+        // The shortcut's bound of a real product may be the larger by the
+        // rounding of the bound itself, and by u of the value for its
+        // subtraction of a zero.
+        if (i >= 2) {
+          EXPECT_GE(got[i], want[i] * (1 - 0x1p-60L)) << text;
+          EXPECT_LE(got[i], want[i] * (1 + 0x1p-60L) + 2 * kLongDoubleUnit * std::fabs(got[i - 2]))
+              << text;
+        } else {
+          EXPECT_TRUE(same_bits(got[i], want[i])) << text;
+        }
+      }
     }
   }
 }

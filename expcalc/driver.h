@@ -18,7 +18,7 @@ std::string time_line(platform::TimeOfDay elapsed);
 
 // How a run certifies its printed values (certify.h).
 struct CertifyOptions {
-  bool show_bounds = false;            // --bounds: every value's bound beside it
+  bool show_bounds = false;           // --bounds: every value's bound beside it
   long most_bits = kMostPreciseBits;  // the limit of the evaluation again
 };
 

@@ -65,9 +65,8 @@ class ExpcalcRun : public ::testing::Test {
   // standard error, when it is kept apart), returns the status.
   int run(const std::string& typed, const std::string& args = "", bool apart = false) {
     write_file(dir_ / "typed", typed);
-    std::string cmd = "cd '" + dir_.string() +
-                      "' && timeout 60 '" EXPCALC_BINARY "' " + args + " < typed > console " +
-                      (apart ? "2> errors" : "2>&1") + "; echo $? > status";
+    std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" EXPCALC_BINARY "' " + args +
+                      " < typed > console " + (apart ? "2> errors" : "2>&1") + "; echo $? > status";
     std::system(cmd.c_str());
     console_ = read_file(dir_ / "console");
     errors_ = apart ? read_file(dir_ / "errors") : "";
@@ -162,8 +161,7 @@ TEST_F(ExpcalcRun, CertifiedValuesAndTheNote) {
   } cases[] = {
       {"x=1/3;", "", 0, "x= 3.33333e-01     ", ""},
       {"x=(1e30+1)-1e30;", "", 0, "x= 1.00000e+00     ", ""},
-      {"a=1e30;\nx=((a+1.5j)-a)*(1e30+1-1e30);", "", 0, "x= 0.00000e+00 + 1.50000e+00j  ",
-       ""},
+      {"a=1e30;\nx=((a+1.5j)-a)*(1e30+1-1e30);", "", 0, "x= 0.00000e+00 + 1.50000e+00j  ", ""},
       {"x=(1e30+1)-1e30;", "--most-bits 64", 3, "x= 0.00000e+00     ",
        "expcalc: x: only 0 of its 6 printed digits can be trusted (error bound 5.42e+10 at 64 "
        "bits)\n"},
@@ -171,8 +169,8 @@ TEST_F(ExpcalcRun, CertifiedValuesAndTheNote) {
        "expcalc: x: only 0 of its 6 printed digits can be trusted (error bound 9.57e+766 at "
        "4096 bits)\n"},
       {"x=1/3;", "--bounds", 0, "x= 3.33333e-01       +- 9.04e-20", ""},
-      {"x=(1/3)*1j+1;", "--bounds", 0,
-       "x= 1.00000e+00 + 3.33333e-01j    +- 5.42e-20 +- 1.45e-19j", ""},
+      {"x=(1/3)*1j+1;", "--bounds", 0, "x= 1.00000e+00 + 3.33333e-01j    +- 5.42e-20 +- 1.45e-19j",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.statements) + " " + c.args);

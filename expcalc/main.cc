@@ -107,9 +107,8 @@ int run(const platform::CommandLine& line, const Arguments& args, int max_depth)
 int main(int argc, char** argv) {
   platform::install_exit_signals();
   Arguments args = take_sweep(argc, argv);
-  platform::CommandLine line =
-      platform::parse_command_line(static_cast<int>(args.rest.size()), args.rest.data(),
-                                   {"--bounds"});
+  platform::CommandLine line = platform::parse_command_line(static_cast<int>(args.rest.size()),
+                                                            args.rest.data(), {"--bounds"});
   if (line.action == platform::CommandLine::Action::kRun) {
     if (args.problem.empty() && args.points && !line.file) {
       args.problem = "--sweep needs FILE.out";

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "expcalc/evaluate_impl.h"
-#include "expcalc/statements_impl.h"
 #include "expcalc/operand.h"
 #include "expcalc/reader.h"
+#include "expcalc/statements_impl.h"
 #include "platform/fatal.h"
 
 namespace calc {
@@ -63,7 +63,7 @@ struct PreciseRun {
   long double u = 0;
   const Overrides* overrides = nullptr;
   int max_depth = kSmallStackDepth;
-  std::vector<MpValue> values;                      // every definition, in order
+  std::vector<MpValue> values;                          // every definition, in order
   std::unordered_map<std::string, std::size_t> newest;  // by name
   Mp t[6];
 
@@ -85,9 +85,7 @@ struct PreciseValues {
 
   static PreciseRun& run(const Reader& r) { return *r.precise; }
 
-  static MpValue zero(const Reader& r) {
-    return MpValue{Mp(run(r).bits), Mp(run(r).bits), {0, 0}};
-  }
+  static MpValue zero(const Reader& r) { return MpValue{Mp(run(r).bits), Mp(run(r).bits), {0, 0}}; }
 
   static Operand operand(const Reader& r, std::string_view token, MpValue& v) {
     PreciseRun& p = run(r);
@@ -143,15 +141,15 @@ struct PreciseValues {
   static void div(Reader& r, MpValue& acc, const MpValue& b) {
     PreciseRun& p = run(r);
     Mp* t = p.t;
-    mpfr_sqr(t[4].get(), b.re.get(), MPFR_RNDN);               // d1
-    mpfr_sqr(t[5].get(), b.im.get(), MPFR_RNDN);               // d2
-    mpfr_add(t[4].get(), t[4].get(), t[5].get(), MPFR_RNDN);   // d
+    mpfr_sqr(t[4].get(), b.re.get(), MPFR_RNDN);                // d1
+    mpfr_sqr(t[5].get(), b.im.get(), MPFR_RNDN);                // d2
+    mpfr_add(t[4].get(), t[4].get(), t[5].get(), MPFR_RNDN);    // d
     mpfr_mul(t[0].get(), acc.re.get(), b.re.get(), MPFR_RNDN);  // n1
     mpfr_mul(t[1].get(), acc.im.get(), b.im.get(), MPFR_RNDN);  // n2
     mpfr_mul(t[2].get(), acc.im.get(), b.re.get(), MPFR_RNDN);  // n3
     mpfr_mul(t[3].get(), b.im.get(), acc.re.get(), MPFR_RNDN);  // n4
-    bound_detail::QuotientSteps steps{t[0].mag(), t[1].mag(), 0, t[2].mag(), t[3].mag(), 0,
-                                      t[4].mag()};
+    bound_detail::QuotientSteps steps{t[0].mag(), t[1].mag(), 0,         t[2].mag(),
+                                      t[3].mag(), 0,          t[4].mag()};
     mpfr_add(t[0].get(), t[0].get(), t[1].get(), MPFR_RNDN);  // n re
     mpfr_sub(t[2].get(), t[2].get(), t[3].get(), MPFR_RNDN);  // n im
     steps.n_re = t[0].mag();

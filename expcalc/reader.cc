@@ -11,7 +11,6 @@
 namespace calc {
 namespace {
 
-
 void trim(std::string& line) {
   // A NUL byte ends the line text, as it would end a C string.
   std::size_t nul = line.find('\0');
@@ -50,7 +49,7 @@ void nextline(Reader& r) {
 void statements(Reader& r) { statements<TableValues>(r); }
 
 void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
-                     int max_depth, std::size_t first_line_done) {
+                     int max_depth, std::size_t first_line_done, bool bound_shortcut) {
   Reader r;
   r.input = input;
   r.lines_done = first_line_done;
@@ -59,11 +58,16 @@ void read_statements(const TextInput& input, IdentTable& table, std::ostream& co
   r.console = &console;
   tabgrow(table, console);
   nextline(r);
-  statements<BoundedValues>(r);
+  if (bound_shortcut) {
+    statements<BoundedValuesOf<true>>(r);
+  } else {
+    statements<BoundedValuesOf<false>>(r);
+  }
 }
 
 template void statements<TableValues>(Reader&);
-template void statements<BoundedValues>(Reader&);
+template void statements<BoundedValuesOf<true>>(Reader&);
+template void statements<BoundedValuesOf<false>>(Reader&);
 template void statements<Recorder>(Reader&);
 
 }  // namespace calc

@@ -81,9 +81,10 @@ inline std::size_t lines_after_header(const std::string& header) {
 // header that finished first_line_done lines (lines_after_header): the
 // first block of the table, then every statement into it, each value with
 // its error bound; the free-memory reports go to console. Errors are thrown
-// as statements() throws them.
+// as statements() throws them. bound_shortcut false switches the shortcut
+// of the bounds of real products off (bounded.h, for tests).
 void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
-                     int max_depth, std::size_t first_line_done = 1);
+                     int max_depth, std::size_t first_line_done = 1, bool bound_shortcut = true);
 
 // The statement loop with values of the given kind (table_values.h);
 // instantiated for TableValues, BoundedValues and Recorder here, and in

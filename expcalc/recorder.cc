@@ -79,16 +79,12 @@ std::int32_t Recorder::operand_of(const Ref& v) {
   std::vector<Complex>& numbers = recording.numbers;
   if (numbers.size() >= std::numeric_limits<std::int32_t>::max())
     throw platform::Fatal{kTooMany, 1};
-  auto [it, fresh] =
-      number_of.emplace(bits_of(v.number), static_cast<std::int32_t>(numbers.size()));
+  auto [it, fresh] = number_of.emplace(NumberKey{bits_of(v.number), bits_of(v.bound)},
+                                       static_cast<std::int32_t>(numbers.size()));
   if (fresh) {
     numbers.push_back(v.number);
     recording.number_bounds.push_back(v.bound);
   }
-  // A number met with two bounds is taken with the larger, which holds for
-  // both.
-  Complex& b = recording.number_bounds[static_cast<std::size_t>(it->second)];
-  b = {std::max(b.re, v.bound.re), std::max(b.im, v.bound.im)};
   return ~it->second;
 }
 

@@ -6,7 +6,7 @@
 // input, directly or through earlier results, is recorded as a step, to be
 // replayed for every point of the sweep (program.h). An operation already
 // recorded with the same operands is not recorded again: it gives the same
-// bits every time.
+// bits every time. Known numbers carry their bounds (bounded.h).
 #pragma once
 
 #include <cstddef>
@@ -57,7 +57,7 @@ struct Definition {
 struct Recording {
   std::vector<Step> steps;
   std::vector<Complex> numbers;         // the known operands, each once
-  std::vector<Complex> number_bounds;   // the largest bound each was met with
+  std::vector<Complex> number_bounds;   // the bound of each
   std::vector<Definition> definitions;  // every definition, in file order
   std::vector<bool> defined;            // per input: the file defines it
 };
@@ -85,6 +85,19 @@ struct BitsKeyHash {
 BitsKey bits_of(const Complex& c);
 BitsKey bits_of(const Step& s);
 
+// A known number with its bound as a key: the same value with another
+// bound is another number, so that no bound is taken wider than it is.
+struct NumberKey {
+  BitsKey value, bound;
+  bool operator==(const NumberKey& o) const { return value == o.value && bound == o.bound; }
+};
+struct NumberKeyHash {
+  std::size_t operator()(const NumberKey& k) const {
+    BitsKeyHash h;
+    return h(k.value) ^ (h(k.bound) * 1099511628211u);
+  }
+};
+
 // The recording while the reader runs, as r.recorder.
 struct Recorder {
   using Value = Ref;
@@ -97,7 +110,7 @@ struct Recorder {
   std::unordered_map<NameKey, Ref, NameKeyHash, NameKeyEqual> newest;
   std::unordered_map<NameKey, std::int32_t, NameKeyHash, NameKeyEqual> input_column;
   // Every number and every step recorded, by its bits.
-  std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> number_of;
+  std::unordered_map<NumberKey, std::int32_t, NumberKeyHash> number_of;
   std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> step_of;
 
   // The values of the reader (table_values.h).

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -254,8 +253,16 @@ TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
                                  ? &entry(s.table, s.table.count - sweep.names.size() + 1 + r)
                                  : find_newest(s.table, sweep.names[r]);
             ASSERT_TRUE(e);
-            EXPECT_TRUE(same_bits(result(sweep.program, batch, r, q % kLanes).v, e->value))
-                << copy_q << " result " << r;
+            const Bounded got = result(sweep.program, batch, r, q % kLanes);
+            EXPECT_TRUE(same_bits(got.v, e->value)) << copy_q << " result " << r;
+            // The same bound, or a smaller one: the sweep takes a cell's
+            // value as exact, where the copy computes it.
+            for (auto [sweep_bound, run_bound] :
+                 {std::pair{got.e.re, e->bound.re}, std::pair{got.e.im, e->bound.im}}) {
+              if (std::isfinite(run_bound)) {
+                EXPECT_LE(sweep_bound, run_bound * (1 + 1e-12L)) << copy_q << " result " << r;
+              }
+            }
           }
         }
       }

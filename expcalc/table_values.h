@@ -11,6 +11,7 @@
 // negate(r, acc); grow(r), called before each definition; define(r, name, v).
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "expcalc/bounded.h"
@@ -41,11 +42,18 @@ struct TableValues {
 
 // The values of a normal run with their running error bounds (bounded.h):
 // the same values, in the same order, and beside each the bound that the
-// table keeps with its entry.
-struct BoundedValues {
+// table keeps with its entry. real_shortcut: the shortcut of mul_by for
+// real values, which tests switch off.
+template <bool real_shortcut>
+struct BoundedValuesOf {
   using Value = Bounded;
 
-  static Bounded zero(const Reader&) { return Bounded{calc::zero(), calc::zero()}; }
+  // Zero bytes, as calc::zero() writes them.
+  static Bounded zero(const Reader&) {
+    Bounded z;
+    std::memset(static_cast<void*>(&z), 0, sizeof z);
+    return z;
+  }
   static Operand operand(const Reader& r, std::string_view token, Bounded& v) {
     // A number is taken as read: exact.
     if (!is_name(token)) {
@@ -58,23 +66,22 @@ struct BoundedValues {
     v = {found->value, found->bound};
     return Operand::kValue;
   }
-  static void add(Reader&, Bounded& acc, const Bounded& t) {
-    acc = calc::add(acc, t, kLongDoubleUnit);
-  }
-  static void sub(Reader&, Bounded& acc, const Bounded& t) {
-    acc = calc::sub(acc, t, kLongDoubleUnit);
-  }
+  static void add(Reader&, Bounded& acc, const Bounded& t) { add_to(acc, t, kLongDoubleUnit); }
+  static void sub(Reader&, Bounded& acc, const Bounded& t) { sub_from(acc, t, kLongDoubleUnit); }
   static void mul(Reader&, Bounded& acc, const Bounded& t) {
-    acc = calc::mul(acc, t, kLongDoubleUnit);
+    mul_by<real_shortcut>(acc, t, kLongDoubleUnit);
   }
-  static void div(Reader&, Bounded& acc, const Bounded& t) {
-    acc = calc::div(acc, t, kLongDoubleUnit);
+  static void div(Reader&, Bounded& acc, const Bounded& t) { div_by(acc, t, kLongDoubleUnit); }
+  static void negate(Reader&, Bounded& acc) {
+    acc.v.re = acc.v.re * -1;
+    acc.v.im = acc.v.im * -1;
   }
-  static void negate(Reader&, Bounded& acc) { acc = calc::negate(acc); }
   static void grow(Reader& r) { tabgrow(*r.table, *r.console); }
   static void define(Reader& r, std::string_view name, const Bounded& v) {
     calc::define(*r.table, name, v.v, v.e);
   }
 };
+
+using BoundedValues = BoundedValuesOf<true>;
 
 }  // namespace calc

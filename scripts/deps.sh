@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the tools that building and testing need, on Debian, when they
-# are missing, numpy among them for poles.py, which the tests run, and MPFR for the
-# certified evaluation of expcalc. Does
-# nothing on a machine that has them all.
+# are missing, numpy among them for poles.py, which the tests run, and MPFR
+# for expcalc's evaluation in more bits. Does nothing on a machine that has
+# them all.
 set -euo pipefail
 
 . "$(dirname "$0")/apt-lib.sh"

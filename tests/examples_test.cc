@@ -483,11 +483,12 @@ TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
 TEST(BodeScript, MarksThePointsThatAreNotCertified) {
   e2e::ScratchDir dir;
   // At a = 1e300 f, a^7 + 1 - a^7 needs more than the 4096 bits allowed.
-  e2e::write_file(dir.work() / "y.out",
-                  "% y\r\n\r\naY=1;\r\nx=((aY*aY*aY*aY*aY*aY*aY)+1)-(aY*aY*aY*aY*aY*aY*aY)+aY;\r\n");
-  const e2e::RunResult run =
-      run_shell(dir, kBode + "y.out x 'aY=<f>' --from 1 --to 1e300 --points 3 "
-                             "--table t.txt --png p.png\n");
+  e2e::write_file(
+      dir.work() / "y.out",
+      "% y\r\n\r\naY=1;\r\nx=((aY*aY*aY*aY*aY*aY*aY)+1)-(aY*aY*aY*aY*aY*aY*aY)+aY;\r\n");
+  const e2e::RunResult run = run_shell(dir, kBode +
+                                                "y.out x 'aY=<f>' --from 1 --to 1e300 --points 3 "
+                                                "--table t.txt --png p.png\n");
   ASSERT_EQ(run.status, 0) << run.console << run.errors;
   const std::string table = e2e::read_file(dir.work() / "t.txt");
   std::vector<std::string> lines;
