@@ -715,3 +715,71 @@ TEST(EdgeForm, LadderDeterminantAtOneHertz) {
 }
 
 }  // namespace
+
+namespace {
+
+// An RLC ladder: a 50-ohm source, per section a series R (the winding of
+// the L) and L and a shunt C, and a 50-ohm load at the last node.
+std::string ladder_netlist(int sections) {
+  std::string text = "ladder\nVs in 0 AC 1\nRs in n0 50\n";
+  for (int k = 1; k <= sections; ++k) {
+    std::string n = std::to_string(k), before = std::to_string(k - 1);
+    text += "R" + n + " n" + before + " m" + n + " 0.1\n";
+    text += "L" + n + " m" + n + " n" + n + " 10u\n";
+    text += "C" + n + " n" + n + " 0 1n\n";
+  }
+  return text + "RL n" + std::to_string(sections) + " 0 50\n.print v(n" + std::to_string(sections) +
+         ") i(Vs)\n.end\n";
+}
+
+// The ladder solved by its chain matrix, from the load to the source.
+Solution ladder_solution(int sections, Complex s) {
+  const Complex z = 0.1L + s * 10e-6L, y = s * 1e-9L;
+  Complex a = 1, b = 0, c = 0, d = 1;  // the chain matrix from n0 on
+  for (int k = 0; k < sections; ++k) {
+    // times [[1, z], [0, 1]] [[1, 0], [y, 1]]
+    Complex a2 = a * (1.0L + z * y) + b * y, b2 = a * z + b;
+    Complex c2 = c * (1.0L + z * y) + d * y, d2 = c * z + d;
+    a = a2, b = b2, c = c2, d = d2;
+  }
+  const Complex v_out_per_v0 = 1.0L / (a + b / 50.0L);
+  const Complex i0_per_v0 = (c + d / 50.0L) * v_out_per_v0;
+  // The source drives n0 through Rs: v0 = 1 / (1 + 50 i0_per_v0).
+  const Complex v0 = 1.0L / (1.0L + 50.0L * i0_per_v0);
+  return {{"v(n" + std::to_string(sections) + ")", v_out_per_v0 * v0}, {"i(Vs)", -i0_per_v0 * v0}};
+}
+
+// Ladders whose result files, with the splits on, subtract large and nearly
+// equal values at low frequencies: every printed value is right to 1e-10 of
+// its size all the same (the entries themselves are written with 13 digits,
+// which moves the values by about 1e-12).
+TEST(Ladders, RightAtEveryFrequencyWithTheSplitsOn) {
+  struct Case {
+    int sections;
+    const char* setup_sym;
+  } cases[] = {
+      {5, "five\n0 0\nfour\n0 0\nthree\n10 0.5\ntwo\n0 0\n"},
+      {12, "five\n10 0.3\nfour\n10 0.3\nthree\n10 0.3\ntwo\n10 0.3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sections) + " sections");
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, ladder_netlist(c.sections), c.setup_sym);
+    ASSERT_EQ(chain.failure(), "");
+    for (long double f : {1.0L, 10.0L, 1e3L, 1e6L}) {
+      const Complex s(0, 2 * std::numbers::pi_v<long double> * f);
+      const Solution want = ladder_solution(c.sections, s);
+      const Solution got = chain.evaluate(s);
+      ASSERT_EQ(chain.failure(), "") << f << " Hz";
+      for (const auto& [what, value] : want) {
+        ASSERT_TRUE(got.count(what)) << what;
+        EXPECT_LE(std::abs(got.at(what) - value), 1e-10L * std::abs(value))
+            << what << " at " << f << " Hz: " << cir::testing::show(got.at(what)) << " against "
+            << cir::testing::show(value);
+      }
+    }
+    if (HasFailure()) dir.keep();
+  }
+}
+
+}  // namespace

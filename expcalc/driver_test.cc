@@ -61,14 +61,15 @@ class ExpcalcRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs expcalc with typed on its input; fills console_, returns the status.
-  int run(const std::string& typed) {
+  // Runs expcalc with typed on its input; fills console_ (and errors_, the
+  // standard error, when it is kept apart), returns the status.
+  int run(const std::string& typed, const std::string& args = "", bool apart = false) {
     write_file(dir_ / "typed", typed);
-    std::string cmd = "cd '" + dir_.string() +
-                      "' && timeout 60 '" EXPCALC_BINARY
-                      "' < typed > console 2>&1; echo $? > status";
+    std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" EXPCALC_BINARY "' " + args +
+                      " < typed > console " + (apart ? "2> errors" : "2>&1") + "; echo $? > status";
     std::system(cmd.c_str());
     console_ = read_file(dir_ / "console");
+    errors_ = apart ? read_file(dir_ / "errors") : "";
     return std::stoi(read_file(dir_ / "status"));
   }
   std::string file(const std::string& name) { return read_file(dir_ / name); }
@@ -76,6 +77,7 @@ class ExpcalcRun : public ::testing::Test {
 
   fs::path dir_;
   std::string console_;
+  std::string errors_;
 };
 
 TEST(TimeLineTest, Russian) {
@@ -126,6 +128,57 @@ TEST_F(ExpcalcRun, LongHeaderLine) {
   put("h.out", header + "q\n=7;\n");
   EXPECT_EQ(run("h.out\n"), 0);
   EXPECT_EQ(file("h.clc"), header + "\r\nq= 7.00000e+00     ");
+}
+
+// A header line of 99 characters leaves its line end for the reading of
+// the statements, which is still on line 1: the statement after an empty
+// line begins on line 3.
+TEST_F(ExpcalcRun, LinesAreCountedAfterALongHeaderLine) {
+  put("setup.cal", kDefaultSetup);
+  for (std::size_t length : {97, 98, 99}) {
+    SCOPED_TRACE(length);
+    put("h.out", "% " + std::string(length - 2, 'T') + "\n\nx=2R;\n");
+    EXPECT_EQ(run("h.out\n"), 1);
+    EXPECT_NE(console_.find("Bad number 2R in the statement that begins on line 3 "),
+              std::string::npos)
+        << console_;
+  }
+}
+
+// Certified values: a value that extended precision gets wrong is printed
+// right, from more bits, without a word; where the most bits allowed do not
+// suffice, the value is named in a note on standard error with the digits
+// that can be trusted, and the status is 3. A value that was right keeps
+// its bytes.
+TEST_F(ExpcalcRun, CertifiedValuesAndTheNote) {
+  put("setup.cal", kDefaultSetup);
+  struct Case {
+    const char* statements;
+    const char* args;
+    int status;
+    const char* printed;
+    const char* note;
+  } cases[] = {
+      {"x=1/3;", "", 0, "x= 3.33333e-01     ", ""},
+      {"x=(1e30+1)-1e30;", "", 0, "x= 1.00000e+00     ", ""},
+      {"a=1e30;\nx=((a+1.5j)-a)*(1e30+1-1e30);", "", 0, "x= 0.00000e+00 + 1.50000e+00j  ", ""},
+      {"x=(1e30+1)-1e30;", "--most-bits 64", 3, "x= 0.00000e+00     ",
+       "expcalc: x: only 0 of its 6 printed digits can be trusted (error bound 5.42e+10 at 64 "
+       "bits)\n"},
+      {"x=(1e2000+1)-1e2000;", "", 3, "x= 0.00000e+00     ",
+       "expcalc: x: only 0 of its 6 printed digits can be trusted (error bound 9.57e+766 at "
+       "4096 bits)\n"},
+      {"x=1/3;", "--bounds", 0, "x= 3.33333e-01       +- 9.04e-20", ""},
+      {"x=(1/3)*1j+1;", "--bounds", 0, "x= 1.00000e+00 + 3.33333e-01j    +- 5.42e-20 +- 1.45e-19j",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.statements) + " " + c.args);
+    put("c.out", std::string("% t\n") + c.statements + "\n");
+    EXPECT_EQ(run("c.out\n", c.args, true), c.status);
+    EXPECT_EQ(file("c.clc"), "% t\r\n\r\n" + std::string(c.printed));
+    EXPECT_EQ(errors_, c.note);
+  }
 }
 
 TEST_F(ExpcalcRun, MissingSetupFile) {

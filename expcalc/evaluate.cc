@@ -7,6 +7,8 @@
 namespace calc {
 
 template void evaluate<TableValues>(Reader&, char, Complex&);
+template void evaluate<BoundedValuesOf<true>>(Reader&, char, Bounded&);
+template void evaluate<BoundedValuesOf<false>>(Reader&, char, Bounded&);
 
 Complex evaluate(Reader& r, char context) {
   Complex value = zero();

@@ -172,7 +172,7 @@ struct DepthGuard {
 template <class V>
 void group_factor(Reader& r, typename V::Value& g) {
   DepthGuard guard(r);
-  g = V::zero();
+  g = V::zero(r);
   if (r.stmt_end) return;
   ++r.cursor;
   evaluate_into<V>(r, ' ', g);
@@ -203,7 +203,7 @@ bool product_chain(Reader& r, typename V::Value& acc) {
   char c = current(r);
   if (c == '+' || c == '-' || c == '/' || c == ';') return false;
   // A parenthesised factor, or a group written directly after a factor.
-  typename V::Value t = V::zero();
+  typename V::Value t = V::zero(r);
   if (c == '(') {
     group_factor<V>(r, t);
   } else {
@@ -272,7 +272,7 @@ bool Evaluation<V>::sign(char c) {
   flush();
   if (context != ' ') return true;
   ++r.cursor;
-  typename V::Value t = V::zero();
+  typename V::Value t = V::zero(r);
   evaluate_into<V>(r, c, t);
   if (c == '+') {
     V::add(r, acc, t);
@@ -302,7 +302,7 @@ void Evaluation<V>::append() {
 template <class V>
 void evaluate_into(Reader& r, char context, typename V::Value& acc) {
   DepthGuard guard(r);
-  acc = V::zero();
+  acc = V::zero(r);
   Evaluation<V> e{r, context, acc, {}};
   for (;;) {
     if (r.stmt_end) return;
@@ -336,7 +336,7 @@ void evaluate_into(Reader& r, char context, typename V::Value& acc) {
       case '/': {
         e.flush();
         ++r.cursor;
-        typename V::Value t = V::zero();
+        typename V::Value t = V::zero(r);
         evaluate_into<V>(r, '*', t);
         V::div(r, acc, t);
         break;

@@ -54,10 +54,21 @@ const Ident& entry(const IdentTable& table, std::size_t number) {
   return table.blocks[index / kBlockEntries][index % kBlockEntries];
 }
 
-void define(IdentTable& table, std::string_view name, Complex value) {
+std::size_t entry_number(const IdentTable& table, const Ident& e) {
+  for (std::size_t b = 0; b < table.blocks.size(); ++b) {
+    const Ident* first = table.blocks[b].get();
+    if (&e >= first && &e < first + kBlockEntries) {
+      return b * kBlockEntries + static_cast<std::size_t>(&e - first) + 1;
+    }
+  }
+  return 0;
+}
+
+void define(IdentTable& table, std::string_view name, Complex value, Complex bound) {
   Ident& e = slot(table, table.count + 1);
   e.name = name;
   e.value = value;
+  e.bound = bound;
   ++table.count;
   index_insert(table.index, e);
 }

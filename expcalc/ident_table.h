@@ -27,6 +27,7 @@ constexpr std::uint64_t kFirstBlockMemory = 58500;
 struct Ident {
   std::string name;
   Complex value;
+  Complex bound;  // on the rounding error of each part (bounded.h)
 };
 
 struct IdentTable {
@@ -45,9 +46,12 @@ void tabgrow(IdentTable& table, std::ostream& console);
 // Entry number 1 to table.count.
 const Ident& entry(const IdentTable& table, std::size_t number);
 
+// The number of an entry of the table.
+std::size_t entry_number(const IdentTable& table, const Ident& e);
+
 // Stores a definition as the next entry, which from now on is the one its
-// name finds; tabgrow() must have made room.
-void define(IdentTable& table, std::string_view name, Complex value);
+// name finds; tabgrow() must have made room. bound is that of its value.
+void define(IdentTable& table, std::string_view name, Complex value, Complex bound = {});
 
 // The newest entry of that exact name, or null.
 inline const Ident* find_newest(const IdentTable& table, std::string_view name) {

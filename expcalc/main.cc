@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "expcalc/certify.h"
 #include "expcalc/driver.h"
 #include "expcalc/reader.h"
 #include "expcalc/sweep.h"
@@ -20,6 +21,7 @@ const platform::ProgramText kText = {
     "expcalc",
     "usage: expcalc [FILE.out]\n"
     "       expcalc --sweep POINTS FILE.out\n"
+    "       expcalc [--bounds] [--most-bits N] [--sweep POINTS] [FILE.out]\n"
     "       expcalc --help | --version\n",
     "Evaluates every statement of FILE.out, a result file of symexp, with\n"
     "complex arithmetic and prints the values that setup.cal (in the current\n"
@@ -30,14 +32,37 @@ const platform::ProgramText kText = {
     "  --sweep POINTS  evaluate FILE.out once per row of POINTS, a tab-separated\n"
     "             table whose first line names value lines of FILE.out and whose\n"
     "             rows give their values; one row per point goes to standard\n"
-    "             output, and no result file is written\n"};
+    "             output, and no result file is written\n"
+    "\n"
+    "Every printed value is certified: a running bound on its rounding error\n"
+    "shows whether its printed digits are right, and where they may not be the\n"
+    "file is evaluated again in more bits until they are. A value that stays\n"
+    "uncertified at the limit is named in a note on standard error, and the run\n"
+    "ends with status 3.\n"
+    "\n"
+    "  --bounds      print each value's error bound beside it (a sweep: a column\n"
+    "             NAME bound per name)\n"
+    "  --most-bits N the most bits of mantissa to evaluate again with (64: none\n"
+    "             beyond extended precision; default 4096)\n"};
 
-// The arguments with --sweep and its points file taken out.
+// The arguments with --sweep and its points file, and --most-bits and its
+// number, taken out.
 struct Arguments {
   std::vector<const char*> rest;
   std::optional<std::string> points;
+  long most_bits = calc::kMostPreciseBits;
   std::string problem;
 };
+
+// The number of --most-bits, or 0 when it is none.
+long bits_given(std::string_view text) {
+  long bits = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || bits > calc::kMostPreciseBits * 64) return 0;
+    bits = bits * 10 + (c - '0');
+  }
+  return bits >= calc::kExtendedBits && bits <= calc::kMostPreciseBits * 64 ? bits : 0;
+}
 
 Arguments take_sweep(int argc, char** argv) {
   Arguments a;
@@ -46,7 +71,13 @@ Arguments take_sweep(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") options_end = true;
-    if (options_end || arg != "--sweep") {
+    if (!options_end && arg == "--most-bits") {
+      if (i + 1 == argc || !bits_given(argv[i + 1])) {
+        a.problem = "--most-bits needs a number of bits from 64 to 262144";
+      } else {
+        a.most_bits = bits_given(argv[++i]);
+      }
+    } else if (options_end || arg != "--sweep") {
       a.rest.push_back(argv[i]);
     } else if (i + 1 == argc) {
       a.problem = "--sweep needs the points file";
@@ -60,13 +91,15 @@ Arguments take_sweep(int argc, char** argv) {
 }
 
 // The run in the mode the command line asks for.
-int run(const platform::CommandLine& line, const std::optional<std::string>& points,
-        int max_depth) {
-  if (!points) return calc::run_expcalc(max_depth, line.file);
+int run(const platform::CommandLine& line, const Arguments& args, int max_depth) {
+  calc::CertifyOptions options;
+  options.show_bounds = line.has("--bounds");
+  options.most_bits = args.most_bits;
+  if (!args.points) return calc::run_expcalc(max_depth, line.file, options, std::cerr);
   calc::SweepFiles files;
-  files.points = *points;
+  files.points = *args.points;
   files.expression = *line.file;
-  return calc::run_sweep(files, std::cout, std::cerr, max_depth);
+  return calc::run_sweep(files, std::cout, std::cerr, max_depth, options);
 }
 
 }  // namespace
@@ -74,8 +107,8 @@ int run(const platform::CommandLine& line, const std::optional<std::string>& poi
 int main(int argc, char** argv) {
   platform::install_exit_signals();
   Arguments args = take_sweep(argc, argv);
-  platform::CommandLine line =
-      platform::parse_command_line(static_cast<int>(args.rest.size()), args.rest.data());
+  platform::CommandLine line = platform::parse_command_line(static_cast<int>(args.rest.size()),
+                                                            args.rest.data(), {"--bounds"});
   if (line.action == platform::CommandLine::Action::kRun) {
     if (args.problem.empty() && args.points && !line.file) {
       args.problem = "--sweep needs FILE.out";
@@ -95,7 +128,7 @@ int main(int argc, char** argv) {
     // Without a thread of its own the run keeps to the ordinary stack.
     bool big_stack = std::this_thread::get_id() != main_thread;
     try {
-      return run(line, args.points, big_stack ? calc::kMaxDepth : calc::kSmallStackDepth);
+      return run(line, args, big_stack ? calc::kMaxDepth : calc::kSmallStackDepth);
     } catch (const platform::Fatal& f) {
       messages << f.message;
       return f.status;

@@ -67,23 +67,50 @@ void printval(Output& out, const std::string& name, Complex v, const CalSettings
   emit(out, value_text(v, s.precision, s.notation));
 }
 
-void results(TextInput& setup, const IdentTable& table, Output& out) {
-  CalSettings s = read_settings(setup, *out.console);
+std::string bound_text(const Bounded& b) {
+  std::string text = "  +- " + number_text(b.e.re, 2);
+  if (b.v.im != 0) text += " +- " + number_text(b.e.im, 2) + "j";
+  return text;
+}
+
+std::vector<Choice> choose(const IdentTable& table, const CalSettings& s) {
+  std::vector<Choice> out;
   if (s.lastcount > 0) {
     std::size_t n = std::min<std::size_t>(s.lastcount, table.count);
     for (std::size_t k = table.count - n + 1; k <= table.count; ++k) {
-      printval(out, entry(table, k).name, entry(table, k).value, s);
+      out.push_back({&entry(table, k), k, {}});
     }
-    return;
-  }
-  if (s.lastcount < 0) return;
-  for (const std::string& name : s.printlist) {
-    if (const Ident* found = find_newest(table, name)) {
-      printval(out, found->name, found->value, s);
-    } else {
-      *out.console << not_found(name);
+  } else if (s.lastcount == 0) {
+    for (const std::string& name : s.printlist) {
+      const Ident* found = find_newest(table, name);
+      out.push_back({found, found ? entry_number(table, *found) : 0, found ? std::string() : name});
     }
   }
+  return out;
+}
+
+void print_choices(Output& out, const std::vector<Choice>& choices,
+                   const std::vector<Bounded>& values, const CalSettings& s, bool show_bounds) {
+  std::size_t v = 0;
+  for (const Choice& c : choices) {
+    if (!c.ident) {
+      *out.console << not_found(c.missing);
+      continue;
+    }
+    const Bounded& value = values[v++];
+    printval(out, c.ident->name, value.v, s);
+    if (show_bounds) emit(out, bound_text(value));
+  }
+}
+
+void results(TextInput& setup, const IdentTable& table, Output& out) {
+  CalSettings s = read_settings(setup, *out.console);
+  std::vector<Choice> choices = choose(table, s);
+  std::vector<Bounded> values;
+  for (const Choice& c : choices) {
+    if (c.ident) values.push_back({c.ident->value, c.ident->bound});
+  }
+  print_choices(out, choices, values, s, false);
 }
 
 std::string not_found(std::string_view name) {

@@ -6,7 +6,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "expcalc/bounded.h"
 #include "expcalc/complex.h"
 #include "expcalc/ident_table.h"
 #include "expcalc/settings.h"
@@ -40,7 +42,31 @@ std::string value_text(Complex v, int precision, int notation);
 // Prints one entry: a line end, the name, '=' and the value text.
 void printval(Output& out, const std::string& name, Complex v, const CalSettings& s);
 
-// Reads the settings from setup.cal and prints the chosen entries.
+// The text that --bounds puts after a value's text: "  +- " and the bound
+// of the real part, and for a complex value " +- " and that of the imaginary
+// part with a j, each with two digits after the point.
+std::string bound_text(const Bounded& b);
+
+// One entry that the settings ask for, in the order of printing: an entry of
+// the table, or a name of the print list that the table does not define.
+struct Choice {
+  const Ident* ident = nullptr;
+  std::size_t number = 0;  // of the entry
+  std::string missing;
+};
+
+// The entries the settings print (`results`): the last lastcount ones, or
+// those of the print list.
+std::vector<Choice> choose(const IdentTable& table, const CalSettings& s);
+
+// Prints the choices, the entries with the given values (one per entry, in
+// order), a missing name with its message on the console only. With
+// show_bounds, every value's bound follows its text.
+void print_choices(Output& out, const std::vector<Choice>& choices,
+                   const std::vector<Bounded>& values, const CalSettings& s, bool show_bounds);
+
+// Reads the settings from setup.cal and prints the chosen entries with
+// their values as evaluated.
 void results(TextInput& setup, const IdentTable& table, Output& out);
 
 // The console message for a name of the print list that is not defined.

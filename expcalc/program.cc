@@ -14,13 +14,14 @@ struct NumberPool {
   Program& p;
   std::vector<std::uint32_t> index;  // by number of the recording
 
-  std::uint32_t add(const Complex& c) {
+  std::uint32_t add(const Complex& c, const Complex& bound) {
     p.numbers.push_back(c);
+    p.number_bounds.push_back(bound);
     return static_cast<std::uint32_t>(p.numbers.size() - 1);
   }
   std::uint32_t add(const Recording& rec, std::size_t k) {
     if (index.empty()) index.assign(rec.numbers.size(), kNone);
-    if (index[k] == kNone) index[k] = add(rec.numbers[k]);
+    if (index[k] == kNone) index[k] = add(rec.numbers[k], rec.number_bounds[k]);
     return index[k];
   }
 };
@@ -96,7 +97,7 @@ class Builder {
     }
     for (const Ref& r : results) {
       if (r.known()) {
-        p_.results.push_back({true, pool_.add(r.number)});
+        p_.results.push_back({true, pool_.add(r.number, r.bound)});
       } else {
         p_.results.push_back({false, slot_[static_cast<std::size_t>(r.step)]});
       }

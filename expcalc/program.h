@@ -63,9 +63,10 @@ struct Program {
   std::size_t slots = 0;
   std::vector<Chain> chains;
   std::vector<Link> links;
-  std::vector<Complex> numbers;    // the known operands, each once
-  std::vector<Place> results;      // in the order asked for
-  std::size_t recorded_steps = 0;  // before pruning, inputs excluded
+  std::vector<Complex> numbers;        // the known operands, each once
+  std::vector<Complex> number_bounds;  // their error bounds (bounded.h)
+  std::vector<Place> results;          // in the order asked for
+  std::size_t recorded_steps = 0;      // before pruning, inputs excluded
 };
 
 // The program that computes the given values of the recording.

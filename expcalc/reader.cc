@@ -4,13 +4,12 @@
 
 #include "expcalc/evaluate.h"
 #include "expcalc/recorder.h"
+#include "expcalc/statements_impl.h"
 #include "expcalc/table_values.h"
 #include "platform/fatal.h"
 
 namespace calc {
 namespace {
-
-[[noreturn]] void fail(const std::string& message) { throw platform::Fatal{message, 1}; }
 
 void trim(std::string& line) {
   // A NUL byte ends the line text, as it would end a C string.
@@ -20,19 +19,6 @@ void trim(std::string& line) {
   std::size_t last = line.find_last_not_of(' ');
   line.resize(last == std::string::npos ? 0 : last + 1);
   line.erase(0, line.find_first_not_of(' '));
-}
-
-// One definition: the '=' is at the cursor.
-template <class V>
-void definition(Reader& r, std::string& name) {
-  V::grow(r);
-  ++r.cursor;
-  typename V::Value value = V::zero();
-  evaluate<V>(r, ' ', value);
-  if (!r.error.empty()) fail(r.error);
-  V::define(r, name, value);
-  r.stmt_end = false;
-  name.clear();
 }
 
 }  // namespace
@@ -63,46 +49,25 @@ void nextline(Reader& r) {
 void statements(Reader& r) { statements<TableValues>(r); }
 
 void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
-                     int max_depth) {
+                     int max_depth, std::size_t first_line_done, bool bound_shortcut) {
   Reader r;
   r.input = input;
+  r.lines_done = first_line_done;
   r.max_depth = max_depth;
   r.table = &table;
   r.console = &console;
   tabgrow(table, console);
   nextline(r);
-  statements(r);
-}
-
-template <class V>
-void statements(Reader& r) {
-  std::string name;
-  while (!r.input_end) {
-    if (at_line_end(r) || r.line[r.cursor] == '%') {
-      nextline(r);
-      continue;
-    }
-    char c = r.line[r.cursor];
-    if (c == ' ' || c == '\t') {
-      ++r.cursor;
-    } else if (std::string_view("()*+-/").find(c) != std::string_view::npos) {
-      fail(std::string("\n\n\rBad character in identifier '") + c + "' \n");
-    } else if (c == '=') {
-      if (name.empty()) r.statement_line = r.line_number;
-      definition<V>(r, name);
-    } else {
-      if (name.empty()) r.statement_line = r.line_number;
-      if (name.size() == kMaxNameLength) {
-        fail("\n\n\r " + name + "... - identifier too long \n");
-      }
-      name += c;
-      ++r.cursor;
-    }
+  if (bound_shortcut) {
+    statements<BoundedValuesOf<true>>(r);
+  } else {
+    statements<BoundedValuesOf<false>>(r);
   }
-  // A name begun when the input ends is dropped.
 }
 
 template void statements<TableValues>(Reader&);
+template void statements<BoundedValuesOf<true>>(Reader&);
+template void statements<BoundedValuesOf<false>>(Reader&);
 template void statements<Recorder>(Reader&);
 
 }  // namespace calc

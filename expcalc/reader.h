@@ -15,6 +15,7 @@
 namespace calc {
 
 struct Recorder;
+struct PreciseRun;
 
 // Longest header line, its newline included: the first line of the
 // expression file, which is not read as statements. The rest of a longer
@@ -41,6 +42,7 @@ struct Reader {
   TextInput input;
   IdentTable* table = nullptr;      // the definitions of a normal run
   Recorder* recorder = nullptr;     // or the recording of a sweep
+  PreciseRun* precise = nullptr;    // or an evaluation in higher precision
   std::ostream* console = nullptr;  // for the free-memory report
   std::string line;                 // the current line, trimmed; holds no NUL
   std::size_t cursor = 0;           // read position in line
@@ -68,14 +70,25 @@ void nextline(Reader& r);
 // thrown as platform::Fatal with status 1.
 void statements(Reader& r);
 
-// The whole reading of a normal run, from the input's position on: the
-// first block of the table, then every statement into it; the free-memory
-// reports go to console. Errors are thrown as statements() throws them.
+// The lines of the file that a header line read as `header` has finished:
+// 1, or 0 when the header read stopped before its line end, so that the
+// rest of the line comes next and is still line 1.
+inline std::size_t lines_after_header(const std::string& header) {
+  return !header.empty() && header.back() == '\n' ? 1 : 0;
+}
+
+// The whole reading of a normal run, from the input's position on, after a
+// header that finished first_line_done lines (lines_after_header): the
+// first block of the table, then every statement into it, each value with
+// its error bound; the free-memory reports go to console. Errors are thrown
+// as statements() throws them. bound_shortcut false switches the shortcut
+// of the bounds of real products off (bounded.h, for tests).
 void read_statements(const TextInput& input, IdentTable& table, std::ostream& console,
-                     int max_depth);
+                     int max_depth, std::size_t first_line_done = 1, bool bound_shortcut = true);
 
 // The statement loop with values of the given kind (table_values.h);
-// instantiated for TableValues and Recorder.
+// instantiated for TableValues, BoundedValues and Recorder here, and in
+// precise.cc for its values (statements_impl.h).
 template <class Values>
 void statements(Reader& r);
 

@@ -1,5 +1,6 @@
 #include "expcalc/recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -28,7 +29,10 @@ Recorder::Recorder(const std::vector<std::string>& inputs) {
 
 Operand Recorder::lookup(std::string_view token, Ref& v) const {
   v.step = -1;
-  if (!is_name(token)) return number_operand(token, v.number);
+  if (!is_name(token)) {
+    v.bound = calc::zero();
+    return number_operand(token, v.number);
+  }
   // A token longer than a defined name can be is none.
   auto found = token.size() <= kMaxNameLength ? newest.find(name_key(token)) : newest.end();
   if (found == newest.end()) {
@@ -41,7 +45,9 @@ Operand Recorder::lookup(std::string_view token, Ref& v) const {
 
 void Recorder::binary(Op op, Ref& acc, const Ref& t) {
   if (acc.known() && t.known()) {
-    acc.number = apply(op, acc.number, t.number);
+    Bounded r = apply(op, {acc.number, acc.bound}, {t.number, t.bound});
+    acc.number = r.v;
+    acc.bound = r.e;
     return;
   }
   std::int32_t a = operand_of(acc);
@@ -61,7 +67,7 @@ void Recorder::definition(std::string_view name, const Ref& v) {
   Ref value = v;
   NameKey key = name_key(name);
   if (auto input = input_column.find(key); input != input_column.end()) {
-    value = Ref{calc::zero(), input->second};
+    value = Ref{calc::zero(), input->second, {}};
     recording.defined[static_cast<std::size_t>(input->second)] = true;
   }
   recording.definitions.push_back({std::string(name), value});
@@ -73,9 +79,12 @@ std::int32_t Recorder::operand_of(const Ref& v) {
   std::vector<Complex>& numbers = recording.numbers;
   if (numbers.size() >= std::numeric_limits<std::int32_t>::max())
     throw platform::Fatal{kTooMany, 1};
-  auto [it, fresh] =
-      number_of.emplace(bits_of(v.number), static_cast<std::int32_t>(numbers.size()));
-  if (fresh) numbers.push_back(v.number);
+  auto [it, fresh] = number_of.emplace(NumberKey{bits_of(v.number), bits_of(v.bound)},
+                                       static_cast<std::int32_t>(numbers.size()));
+  if (fresh) {
+    numbers.push_back(v.number);
+    recording.number_bounds.push_back(v.bound);
+  }
   return ~it->second;
 }
 

@@ -6,7 +6,7 @@
 // input, directly or through earlier results, is recorded as a step, to be
 // replayed for every point of the sweep (program.h). An operation already
 // recorded with the same operands is not recorded again: it gives the same
-// bits every time.
+// bits every time. Known numbers carry their bounds (bounded.h).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "expcalc/bounded.h"
 #include "expcalc/complex.h"
 #include "expcalc/ident_table.h"
 #include "expcalc/name_index.h"
@@ -30,6 +31,7 @@ enum class Op : std::uint8_t { kInput, kAdd, kSub, kMul, kDiv, kNegate };
 struct Ref {
   Complex number;          // the value, when step < 0
   std::int32_t step = -1;  // the step that gives the value, else -1
+  Complex bound;           // on the error of a known number (bounded.h)
   bool known() const { return step < 0; }
 };
 
@@ -58,6 +60,7 @@ struct Definition {
 struct Recording {
   std::vector<Step> steps;
   std::vector<Complex> numbers;         // the known operands, each once
+  std::vector<Complex> number_bounds;   // the bound of each
   std::vector<Definition> definitions;  // every definition, in file order
   std::vector<bool> defined;            // per input: the file defines it
 };
@@ -85,6 +88,19 @@ struct BitsKeyHash {
 BitsKey bits_of(const Complex& c);
 BitsKey bits_of(const Step& s);
 
+// A known number with its bound as a key: the same value with another
+// bound is another number, so that no bound is taken wider than it is.
+struct NumberKey {
+  BitsKey value, bound;
+  bool operator==(const NumberKey& o) const { return value == o.value && bound == o.bound; }
+};
+struct NumberKeyHash {
+  std::size_t operator()(const NumberKey& k) const {
+    BitsKeyHash h;
+    return h(k.value) ^ (h(k.bound) * 1099511628211u);
+  }
+};
+
 // The recording while the reader runs, as r.recorder.
 struct Recorder {
   using Value = Ref;
@@ -97,11 +113,11 @@ struct Recorder {
   std::unordered_map<NameKey, Ref, NameKeyHash, NameKeyEqual> newest;
   std::unordered_map<NameKey, std::int32_t, NameKeyHash, NameKeyEqual> input_column;
   // Every number and every step recorded, by its bits.
-  std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> number_of;
+  std::unordered_map<NumberKey, std::int32_t, NumberKeyHash> number_of;
   std::unordered_map<BitsKey, std::int32_t, BitsKeyHash> step_of;
 
   // The values of the reader (table_values.h).
-  static Ref zero() { return Ref{calc::zero(), -1}; }
+  static Ref zero(const Reader&) { return Ref{calc::zero(), -1, {}}; }
   static Operand operand(const Reader& r, std::string_view token, Ref& v) {
     return r.recorder->lookup(token, v);
   }
@@ -136,6 +152,25 @@ inline Complex apply(Op op, Complex a, Complex b) {
       return calc::mul(a, b);
     case Op::kDiv:
       return calc::div(a, b);
+    case Op::kNegate:
+      return calc::negate(a);
+    case Op::kInput:
+      break;
+  }
+  return a;
+}
+
+// The same with the running error bound (bounded.h).
+inline Bounded apply(Op op, const Bounded& a, const Bounded& b) {
+  switch (op) {
+    case Op::kAdd:
+      return calc::add(a, b, kLongDoubleUnit);
+    case Op::kSub:
+      return calc::sub(a, b, kLongDoubleUnit);
+    case Op::kMul:
+      return calc::mul(a, b, kLongDoubleUnit);
+    case Op::kDiv:
+      return calc::div(a, b, kLongDoubleUnit);
     case Op::kNegate:
       return calc::negate(a);
     case Op::kInput:

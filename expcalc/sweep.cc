@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "expcalc/certify.h"
 #include "expcalc/printing.h"
 #include "expcalc/reader.h"
 #include "expcalc/recorder.h"
@@ -15,10 +16,11 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw platform::Fatal{message, 1}; }
 
 Recording record(TextInput& expression, const std::vector<std::string>& swept, int max_depth) {
-  read_line(expression, kMaxHeader);  // the header line
+  std::string header = read_line(expression, kMaxHeader);
   Recorder recorder(swept);
   Reader r;
   r.input = expression;
+  r.lines_done = lines_after_header(header);
   r.recorder = &recorder;
   r.max_depth = max_depth;
   nextline(r);
@@ -52,11 +54,39 @@ std::vector<const Definition*> chosen(const std::vector<Definition>& defs, const
   return out;
 }
 
-std::string header_row(const Sweep& sweep) {
+std::string header_row(const Sweep& sweep, bool bounds) {
   std::string row = "point";
-  for (const std::string& name : sweep.names)
+  for (const std::string& name : sweep.names) {
     row += "\t" + name + " rectangular\t" + name + " polar";
+    if (bounds) row += "\t" + name + " bound";
+  }
   return row + "\n";
+}
+
+// The values of one point, certified.
+std::vector<Bounded> certified_point(const Sweep& sweep, const PointsTable& points,
+                                     std::size_t point, std::vector<Bounded> values,
+                                     SweepCertify& c) {
+  auto again = [&](long bits) {
+    Overrides overrides;
+    for (std::size_t k = 0; k < points.names.size(); ++k) {
+      overrides[points.names[k]] = points.value(point, k);
+    }
+    std::vector<Bounded> all = c.again(bits, overrides);
+    std::vector<Bounded> picked;
+    for (std::size_t d : sweep.definitions) picked.push_back(all[d]);
+    return picked;
+  };
+  std::vector<Certified> certs = certify(values, sweep.precision, again, c.most_bits);
+  for (std::size_t r = 0; r < certs.size(); ++r) {
+    values[r] = certs[r].value;
+    if (!certs[r].holds) {
+      c.all_hold = false;
+      std::string where = "point " + std::to_string(point + 1) + ": " + sweep.names[r];
+      *c.err << uncertified_note(where, certs[r], sweep.precision);
+    }
+  }
+  return values;
 }
 
 }  // namespace
@@ -75,34 +105,48 @@ Sweep compile_sweep(TextInput& expression, const PointsTable& points,
   std::vector<Ref> results;
   for (const Definition* d : chosen(rec.definitions, settings, err)) {
     sweep.names.push_back(d->name);
+    sweep.definitions.push_back(static_cast<std::size_t>(d - rec.definitions.data()));
     results.push_back(d->value);
   }
   sweep.program = build_program(rec, results);
   return sweep;
 }
 
-void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out) {
-  out << header_row(sweep);
+void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out,
+                SweepCertify* certify) {
+  bool bounds = certify && certify->show_bounds;
+  out << header_row(sweep, bounds);
   const Program& p = sweep.program;
   Batch batch;
   prepare(batch, p);
   std::string row;
+  std::vector<Bounded> values;
   for (std::size_t first = 0; first < points.points(); first += kLanes) {
     std::size_t count = std::min(kLanes, points.points() - first);
     // Lanes past the last point repeat it.
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
       std::size_t point = first + std::min(lane, count - 1);
-      for (std::size_t k = 0; k < p.inputs; ++k) set_input(batch, k, lane, points.value(point, k));
+      for (std::size_t k = 0; k < p.inputs; ++k) {
+        set_input(batch, k, lane, points.value(point, k));
+      }
     }
     replay(p, batch);
     for (std::size_t lane = 0; lane < count; ++lane) {
       row = std::to_string(first + lane + 1);
+      values.clear();
       for (std::size_t r = 0; r < p.results.size(); ++r) {
-        Complex v = result(p, batch, r, lane);
+        values.push_back(result(p, batch, r, lane));
+      }
+      if (certify) values = certified_point(sweep, points, first + lane, values, *certify);
+      for (const Bounded& v : values) {
         row += '\t';
-        row += value_text(v, sweep.precision, 0);
+        row += value_text(v.v, sweep.precision, 0);
         row += '\t';
-        row += value_text(v, sweep.precision, 1);
+        row += value_text(v.v, sweep.precision, 1);
+        if (bounds) {
+          row += '\t';
+          row += number_text(v.e.re, 2) + " " + number_text(v.e.im, 2);
+        }
       }
       row += '\n';
       out << row;
@@ -110,7 +154,8 @@ void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out
   }
 }
 
-int run_sweep(const SweepFiles& files, std::ostream& out, std::ostream& err, int max_depth) {
+int run_sweep(const SweepFiles& files, std::ostream& out, std::ostream& err, int max_depth,
+              const CertifyOptions& options) {
   std::ifstream setup_file(files.setup, std::ios::binary);
   if (!setup_file.is_open()) fail("\n    Cannot open setup.cal file!");
   std::ifstream points_file(files.points, std::ios::binary);
@@ -124,10 +169,21 @@ int run_sweep(const SweepFiles& files, std::ostream& out, std::ostream& err, int
   CalSettings settings = read_settings(setup, err);
   TextInput expression{expression_file.rdbuf()};
   Sweep sweep = compile_sweep(expression, points, files.points, settings, err, max_depth);
-  write_rows(sweep, points, out);
+  SweepCertify certify;
+  certify.show_bounds = options.show_bounds;
+  certify.most_bits = options.most_bits;
+  certify.err = &err;
+  certify.again = [&](long bits, const Overrides& overrides) {
+    expression_file.clear();
+    expression_file.seekg(0);
+    TextInput input{expression_file.rdbuf()};
+    std::string header = read_line(input, kMaxHeader);
+    return evaluate_precisely(input, bits, overrides, lines_after_header(header), max_depth);
+  };
+  write_rows(sweep, points, out, &certify);
   out.flush();
   if (!out) fail("\n Cannot write the rows of the sweep \n");
-  return 0;
+  return certify.all_hold ? 0 : kUncertifiedStatus;
 }
 
 }  // namespace calc

@@ -1,15 +1,19 @@
 #include "expcalc/sweep.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "expcalc/certify.h"
 #include "expcalc/printing.h"
 #include "expcalc/reader.h"
 #include "expcalc/replay.h"
@@ -249,8 +253,16 @@ TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
                                  ? &entry(s.table, s.table.count - sweep.names.size() + 1 + r)
                                  : find_newest(s.table, sweep.names[r]);
             ASSERT_TRUE(e);
-            EXPECT_TRUE(same_bits(result(sweep.program, batch, r, q % kLanes), e->value))
-                << copy_q << " result " << r;
+            const Bounded got = result(sweep.program, batch, r, q % kLanes);
+            EXPECT_TRUE(same_bits(got.v, e->value)) << copy_q << " result " << r;
+            // The same bound, or a smaller one: the sweep takes a cell's
+            // value as exact, where the copy computes it.
+            for (auto [sweep_bound, run_bound] :
+                 {std::pair{got.e.re, e->bound.re}, std::pair{got.e.im, e->bound.im}}) {
+              if (std::isfinite(run_bound)) {
+                EXPECT_LE(sweep_bound, run_bound * (1 + 1e-12L)) << copy_q << " result " << r;
+              }
+            }
           }
         }
       }
@@ -306,6 +318,59 @@ TEST(SweepTest, ProgramHoldsOnlyTheSweptWork) {
   // g*c, its product with u, the sum, the difference, the quotient.
   EXPECT_EQ(s.program.recorded_steps, 5u);
   EXPECT_EQ(s.program.links.size(), 5u);
+}
+
+}  // namespace
+}  // namespace calc
+
+namespace calc {
+namespace {
+
+// Every point is certified by itself: a point at which extended precision
+// loses the value is evaluated again, with --bounds a column gives the
+// bounds, and where the limit is reached the note names the point.
+TEST(SweepTest, CertifiesPointByPoint) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sweep_certify_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto put = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  };
+  put("setup.cal", "5\n0\n1\n");
+  put("s.out", "% t\r\na=1;\r\nx=(a+1)-a;\r\n");
+  put("p.txt", "a\n1e30\n2\n1e30j\n");
+  SweepFiles files{(dir / "setup.cal").string(), (dir / "p.txt").string(),
+                   (dir / "s.out").string()};
+  struct Case {
+    CertifyOptions options;
+    int status;
+    std::string rows, notes;
+  } cases[] = {
+      {{true, kMostPreciseBits},
+       0,
+       "point\tx rectangular\tx polar\tx bound\n"
+       "1\t 1.00000e+00     \t 1.00000e+00     \t5.42e-20 0.00e+00\n"
+       "2\t 1.00000e+00     \t 1.00000e+00     \t2.17e-19 0.00e+00\n"
+       "3\t 1.00000e+00     \t 1.00000e+00     \t5.42e-20 6.44e-202\n",
+       ""},
+      {{false, kExtendedBits},
+       kUncertifiedStatus,
+       "point\tx rectangular\tx polar\n"
+       "1\t 0.00000e+00     \t 0.00000e+00     \n"
+       "2\t 1.00000e+00     \t 1.00000e+00     \n"
+       "3\t 1.00000e+00     \t 1.00000e+00     \n",
+       "expcalc: point 1: x: only 0 of its 6 printed digits can be trusted (error bound 5.42e+10 "
+       "at 64 bits)\n"
+       "expcalc: point 3: x: only 0 of its 6 printed digits can be trusted (error bound 5.42e+10 "
+       "at 64 bits)\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run_sweep(files, out, err, kSmallStackDepth, c.options), c.status);
+    EXPECT_EQ(out.str(), c.rows);
+    EXPECT_EQ(err.str(), c.notes);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

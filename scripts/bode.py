@@ -114,14 +114,16 @@ class StagedFile:
             self.temp = None
 
 
-def write_table(path, title, rows, phases):
+def write_table(path, title, rows, phases, uncertified=()):
+    """The table; a row of `uncertified` (indices) ends in a mark."""
     staged = StagedFile(path)
     try:
         with open(staged.temp, "w") as f:
             f.write("# %s: frequency/Hz  magnitude/dB  phase/degrees\n" % title)
-            for (hz, magnitude, _), phase in zip(rows, phases):
+            for k, ((hz, magnitude, _), phase) in enumerate(zip(rows, phases)):
                 db = 20 * math.log10(magnitude) if magnitude > 0 else -999.0
-                f.write("%.9e %.6f %.6f\n" % (hz, db, phase))
+                mark = " " + UNCERTIFIED_MARK if k in uncertified else ""
+                f.write("%.9e %.6f %.6f%s\n" % (hz, db, phase, mark))
         staged.commit()
     finally:
         staged.discard()
@@ -260,8 +262,20 @@ def plot(table, png, title, may_install):
     print("bode.py: plot in %s" % png, file=sys.stderr)
 
 
+# Ends a row of the table whose digits expcalc could not certify.
+UNCERTIFIED_MARK = "uncertified"
+
+
+def uncertified_points(name, values, precision):
+    """The indices of the points whose value's digits expcalc does not
+    vouch for, by the bounds of a sweep with bounds."""
+    return {k for k, v in enumerate(values)
+            if not expcalc_sweep.certified(name, v[name], precision)}
+
+
 def response(args, frequencies, work):
-    """(magnitude, phase in radians) at each frequency, from one sweep."""
+    """(magnitude, phase in radians) at each frequency, from one sweep, and
+    the indices of the points whose digits are not certified."""
     expcalc = netlist_chain.find_program(SCRIPT, "expcalc", args.expcalc)
     if netlist_chain.is_netlist(args.file):
         solved = netlist_chain.solve_netlist(
@@ -274,9 +288,11 @@ def response(args, frequencies, work):
     else:
         out, unknown = args.file, args.unknown
         names, rows = result_file_cells(out, [parse_value(v) for v in args.values], frequencies)
-    values = expcalc_sweep.sweep(SCRIPT, expcalc, out, names, rows, [unknown], 12, work)
+    values = expcalc_sweep.sweep(SCRIPT, expcalc, out, names, rows, [unknown], 12, work,
+                                 bounds=True)
     try:
-        return [expcalc_sweep.polar(unknown, v[unknown]) for v in values]
+        return ([expcalc_sweep.polar(unknown, v[unknown]) for v in values],
+                uncertified_points(unknown, values, 12))
     except expcalc_sweep.Unreadable as e:
         fail(str(e))
 
@@ -322,7 +338,7 @@ def main():
     frequencies = sweep_frequencies(args.low, args.high, args.points)
     try:
         with tempfile.TemporaryDirectory(prefix="bode-") as work:
-            values = response(args, frequencies, work)
+            values, uncertified = response(args, frequencies, work)
     except OSError as e:
         fail("cannot work in a temporary directory: %s" % e)
     rows = [(hz, magnitude, math.degrees(phase))
@@ -330,10 +346,13 @@ def main():
     phases = unwrap([r[2] for r in rows])
 
     try:
-        write_table(table, title, rows, phases)
+        write_table(table, title, rows, phases, uncertified)
     except OSError as e:
         fail("cannot write %s, which stays as it was: %s" % (table, e.strerror))
     print("%s: %d frequencies from %g Hz to %g Hz" % (table, len(rows), args.low, args.high))
+    if uncertified:
+        print("bode.py: %d of the %d points are not certified to their digits (marked %s "
+              "in the table)" % (len(uncertified), len(rows), UNCERTIFIED_MARK), file=sys.stderr)
     try:
         plot(table, png, title,
              not (args.no_install or os.environ.get("BODE_NO_INSTALL")))

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the tools that building and testing need, on Debian, when they
-# are missing, numpy among them for poles.py, which the tests run. Does
-# nothing on a machine that has them all. clang-tidy and clang-format 14
-# check the sources in CI.
+# are missing, numpy among them for poles.py, which the tests run, and MPFR
+# for expcalc's evaluation in more bits. Does nothing on a machine that has
+# them all. clang-tidy and clang-format 14 check the sources in CI.
 set -euo pipefail
 
 . "$(dirname "$0")/apt-lib.sh"
@@ -19,6 +19,7 @@ need_package libgmock-dev
 need_package libbenchmark-dev
 need_package libclang-rt-dev
 need_package libeigen3-dev
+need_package libmpfr-dev
 need_package python3-numpy
 
 install_missing

@@ -8,6 +8,7 @@ the polar text that expcalc printed.
 """
 
 import cmath
+import math
 import os
 import re
 import subprocess
@@ -61,9 +62,12 @@ SETUP_CAL = """[precision: digits after the point]
 """
 
 
-def sweep(script, expcalc, out_path, names, rows, chosen, precision, work):
+def sweep(script, expcalc, out_path, names, rows, chosen, precision, work, bounds=False):
     """Rows of (rectangular, polar) texts, one dict per point keyed by the
-    chosen names, for the points `rows` (lists of cell texts of `names`)."""
+    chosen names, for the points `rows` (lists of cell texts of `names`).
+    With bounds, expcalc prints each value's error bound too, and each
+    tuple has it as a third text (see `certified`); a sweep whose values
+    are not all certified (status 3) is then read as any other."""
     points = os.path.join(work, "points.txt")
     with open(points, "w") as f:
         f.write("\t".join(names) + "\n")
@@ -71,26 +75,54 @@ def sweep(script, expcalc, out_path, names, rows, chosen, precision, work):
             f.write("\t".join(row) + "\n")
     with open(os.path.join(work, "setup.cal"), "w") as f:
         f.write(SETUP_CAL % (precision, ",".join(chosen)))
-    done = subprocess.run([expcalc, "--sweep", points, os.path.abspath(out_path)],
+    done = subprocess.run([expcalc] + (["--bounds"] if bounds else []) +
+                          ["--sweep", points, os.path.abspath(out_path)],
                           cwd=work, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     said = done.stderr.decode("utf-8", "replace").strip()
-    if done.returncode != 0:
+    if done.returncode != 0 and not (bounds and done.returncode == UNCERTIFIED):
         sys.exit("%s: expcalc ended with status %d%s" %
                  (script, done.returncode, ":\n" + said if said else ""))
     lines = done.stdout.decode("latin-1").split("\n")
     header = lines[0].split("\t")
-    want = ["point"] + [n + s for n in chosen for s in (" rectangular", " polar")]
+    columns = (" rectangular", " polar") + ((" bound",) if bounds else ())
+    want = ["point"] + [n + s for n in chosen for s in columns]
     if header != want:
         sys.exit("%s: expcalc printed no value for %s (is it defined in the file?)%s" %
                  (script, ", ".join(chosen), "\n" + said if said else ""))
     result = []
+    width = len(columns)
     for line in lines[1:len(rows) + 1]:
         cells = line.split("\t")
-        result.append({n: (cells[1 + 2 * i], cells[2 + 2 * i]) for i, n in enumerate(chosen)})
+        result.append({n: tuple(cells[1 + width * i:1 + width * (i + 1)])
+                       for i, n in enumerate(chosen)})
     if len(result) != len(rows):
         sys.exit("%s: expcalc printed %d of %d points" % (script, len(result), len(rows)))
     return result
+
+
+# The exit status of expcalc when a value is not certified to its digits.
+UNCERTIFIED = 3
+
+
+def certified(name, texts, precision):
+    """True when the bound that a sweep with bounds printed for a value (its
+    third text: the bounds of the real and the imaginary part) is within
+    half a unit of the last digit printed of each part, as expcalc counts
+    it; a value that is not a number is not judged and counts as certified."""
+    bounds = [float(b) for b in texts[2].split()]
+    try:
+        z = rectangular(name, texts)
+    except Unreadable:
+        return True
+    for part, bound in zip((z.real, z.imag), bounds):
+        if bound == 0:
+            continue
+        if part == 0 or math.isinf(bound) or math.isnan(bound):
+            return False
+        if bound > 0.5 * 10 ** (math.floor(math.log10(abs(part))) - precision):
+            return False
+    return True
 
 
 def first_value_line(out_path):

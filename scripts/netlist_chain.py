@@ -173,11 +173,12 @@ def with_print_card(text, meaning):
     return "\n".join(lines), at + 1
 
 
-def run(script, program, args, work, what):
-    """Runs a program in the work directory; its standard error on failure."""
+def run(script, program, args, work, what, accept=(0,)):
+    """Runs a program in the work directory; its standard error when it ends
+    with a status not in accept."""
     done = subprocess.run([program] + args, cwd=work, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if done.returncode != 0:
+    if done.returncode not in accept:
         said = (done.stderr or done.stdout).decode("utf-8", "replace").rstrip()
         fail(script, "%s ended with status %d%s" % (what, done.returncode,
                                                     ":\n" + said if said else ""))

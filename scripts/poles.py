@@ -62,6 +62,7 @@ import decimal
 import math
 import os
 import re
+import sys
 import tempfile
 
 import debian_install
@@ -255,7 +256,13 @@ def power_coefficients(np, solved, programs, work, r):
     with open(os.path.join(work, "setup.cal"), "w") as f:
         f.write("[precision]\n16\n[notation]\n0\n[lastcount]\n%d\n[names]\n;\n"
                 % max(len(names), 1))
-    netlist_chain.run(SCRIPT, programs[2], ["coefficients.out"], work, "expcalc")
+    # Status 3: a coefficient whose printed digits expcalc cannot all
+    # certify; its note says which, and the roots rest on it.
+    done = netlist_chain.run(SCRIPT, programs[2], ["coefficients.out"], work, "expcalc",
+                             accept=(0, 3))
+    if done.returncode == 3:
+        print("poles.py: not every digit of the coefficients is certified:\n" +
+              done.stderr.decode("utf-8", "replace").rstrip(), file=sys.stderr)
     values = printed_values(os.path.join(work, "coefficients.clc"))
     det, num = {}, {}
     for kind, p in names:
@@ -391,6 +398,17 @@ def reactive_counts(legend):
             len(netlist_chain.element_values(legend, "inductance")))
 
 
+def mark_uncertified(values, names, precision):
+    """Says on standard error which points of the circle have a value whose
+    digits expcalc could not certify: the coefficients rest on them."""
+    points = [k + 1 for k, v in enumerate(values)
+              if not all(expcalc_sweep.certified(n, v[n], precision) for n in names)]
+    if points:
+        print("poles.py: the values at %d of the %d points are not certified to their "
+              "digits (points %s); the results rest on them" %
+              (len(points), len(values), ", ".join(map(str, points))), file=sys.stderr)
+
+
 def sweep_circle(np, args, programs, work, solved):
     """Sweeps the solved netlist on the circle: the legend, the radius and
     the values of det and the unknown at the points."""
@@ -401,7 +419,8 @@ def sweep_circle(np, args, programs, work, solved):
     r = 2 * math.pi * args.radius if args.radius else characteristic_frequency(solved.legend)
     names, rows = netlist_chain.sweep_cells(solved, [complex(s) for s in circle(np, r, m)])
     values = expcalc_sweep.sweep(SCRIPT, programs[2], solved.out, names, rows,
-                                 ["det", solved.unknown], 16, work)
+                                 ["det", solved.unknown], 16, work, bounds=True)
+    mark_uncertified(values, ["det", solved.unknown], 16)
     try:
         det = [expcalc_sweep.rectangular("det", v["det"]) for v in values]
         x = [expcalc_sweep.rectangular(solved.unknown, v[solved.unknown]) for v in values]

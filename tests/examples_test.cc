@@ -478,6 +478,30 @@ TEST(BodeScript, ValueTemplatesReachExpcalcAsWritten) {
   }
 }
 
+// A point whose digits expcalc cannot certify is marked in the table, and
+// the script says how many there are; the others are plotted as before.
+TEST(BodeScript, MarksThePointsThatAreNotCertified) {
+  e2e::ScratchDir dir;
+  // At a = 1e300 f, a^7 + 1 - a^7 needs more than the 4096 bits allowed.
+  e2e::write_file(
+      dir.work() / "y.out",
+      "% y\r\n\r\naY=1;\r\nx=((aY*aY*aY*aY*aY*aY*aY)+1)-(aY*aY*aY*aY*aY*aY*aY)+aY;\r\n");
+  const e2e::RunResult run = run_shell(dir, kBode +
+                                                "y.out x 'aY=<f>' --from 1 --to 1e300 --points 3 "
+                                                "--table t.txt --png p.png\n");
+  ASSERT_EQ(run.status, 0) << run.console << run.errors;
+  const std::string table = e2e::read_file(dir.work() / "t.txt");
+  std::vector<std::string> lines;
+  std::istringstream in(table);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << table;
+  EXPECT_EQ(lines[1].find("uncertified"), std::string::npos) << table;  // 2 at 1 Hz
+  EXPECT_EQ(lines[2].find("uncertified"), std::string::npos) << table;  // 1e150 + 1
+  EXPECT_NE(lines[3].find(" uncertified"), std::string::npos) << table;
+  EXPECT_NE(run.errors.find("bode.py: 1 of the 3 points are not certified"), std::string::npos)
+      << run.errors;
+}
+
 TEST(BodeScript, UnknownValueNameIsRefused) {
   e2e::ScratchDir dir;
   e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nx=aY;\r\n");

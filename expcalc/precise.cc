@@ -1,0 +1,217 @@
+#include "expcalc/precise.h"
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "expcalc/evaluate_impl.h"
+#include "expcalc/operand.h"
+#include "expcalc/reader.h"
+#include "expcalc/statements_impl.h"
+#include "platform/fatal.h"
+
+namespace calc {
+
+// One MPFR number that owns its limbs; a copy takes the precision of what
+// it copies.
+class Mp {
+ public:
+  Mp() { mpfr_init2(x_, MPFR_PREC_MIN), mpfr_set_zero(x_, 1); }
+  explicit Mp(mpfr_prec_t bits) { mpfr_init2(x_, bits), mpfr_set_zero(x_, 1); }
+  Mp(const Mp& o) {
+    mpfr_init2(x_, mpfr_get_prec(o.x_));
+    mpfr_set(x_, o.x_, MPFR_RNDN);
+  }
+  Mp(Mp&& o) noexcept {
+    mpfr_init2(x_, MPFR_PREC_MIN);
+    mpfr_swap(x_, o.x_);
+  }
+  Mp& operator=(const Mp& o) {
+    if (this == &o) return *this;
+    if (mpfr_get_prec(x_) != mpfr_get_prec(o.x_)) mpfr_set_prec(x_, mpfr_get_prec(o.x_));
+    mpfr_set(x_, o.x_, MPFR_RNDN);
+    return *this;
+  }
+  Mp& operator=(Mp&& o) noexcept {
+    mpfr_swap(x_, o.x_);
+    return *this;
+  }
+  ~Mp() { mpfr_clear(x_); }
+
+  mpfr_ptr get() { return x_; }
+  mpfr_srcptr get() const { return x_; }
+  // The magnitude, rounded to extended precision.
+  long double mag() const { return std::fabs(mpfr_get_ld(x_, MPFR_RNDN)); }
+
+ private:
+  mpfr_t x_;
+};
+
+// A complex value of the fallback and its bounds.
+struct MpValue {
+  Mp re, im;
+  Complex e;
+};
+
+// The state of one evaluation in higher precision, as r.precise: the
+// precision, its unit roundoff, the definitions so far, scratch numbers.
+struct PreciseRun {
+  mpfr_prec_t bits = kFirstPreciseBits;
+  long double u = 0;
+  const Overrides* overrides = nullptr;
+  int max_depth = kSmallStackDepth;
+  std::vector<MpValue> values;                          // every definition, in order
+  std::unordered_map<std::string, std::size_t> newest;  // by name
+  Mp t[6];
+
+  explicit PreciseRun(mpfr_prec_t b) : bits(b), u(std::ldexp(1.0L, -static_cast<int>(b))) {
+    for (Mp& m : t) mpfr_set_prec(m.get(), b);
+  }
+};
+
+namespace {
+
+long double product(long double x, long double ex, long double y, long double ey, long double p,
+                    long double u) {
+  return bound_detail::product(x, ex, y, ey, p, u);
+}
+
+// The values of an evaluation in higher precision (table_values.h).
+struct PreciseValues {
+  using Value = MpValue;
+
+  static PreciseRun& run(const Reader& r) { return *r.precise; }
+
+  static MpValue zero(const Reader& r) { return MpValue{Mp(run(r).bits), Mp(run(r).bits), {0, 0}}; }
+
+  static Operand operand(const Reader& r, std::string_view token, MpValue& v) {
+    PreciseRun& p = run(r);
+    v = zero(r);
+    if (is_name(token)) {
+      auto found = p.newest.find(std::string(token));
+      if (found == p.newest.end()) return Operand::kNotDefined;
+      v = p.values[found->second];
+      return Operand::kValue;
+    }
+    // A number is taken as the extended format reads it, and exact.
+    Complex read;
+    Operand kind = number_operand(token, read);
+    set(v, read);
+    return kind;
+  }
+
+  static void set(MpValue& v, const Complex& c) {
+    mpfr_set_ld(v.re.get(), c.re, MPFR_RNDN);
+    mpfr_set_ld(v.im.get(), c.im, MPFR_RNDN);
+    v.e = calc::zero();
+  }
+
+  static void add(Reader& r, MpValue& acc, const MpValue& t) { sum(r, acc, t, false); }
+  static void sub(Reader& r, MpValue& acc, const MpValue& t) { sum(r, acc, t, true); }
+
+  static void sum(Reader& r, MpValue& acc, const MpValue& t, bool minus) {
+    long double u = run(r).u;
+    auto op = minus ? mpfr_sub : mpfr_add;
+    op(acc.re.get(), acc.re.get(), t.re.get(), MPFR_RNDN);
+    op(acc.im.get(), acc.im.get(), t.im.get(), MPFR_RNDN);
+    acc.e = {acc.e.re + t.e.re + u * acc.re.mag(), acc.e.im + t.e.im + u * acc.im.mag()};
+  }
+
+  static void mul(Reader& r, MpValue& acc, const MpValue& b) {
+    PreciseRun& p = run(r);
+    long double u = p.u;
+    Mp* t = p.t;
+    mpfr_mul(t[0].get(), acc.re.get(), b.re.get(), MPFR_RNDN);  // p1
+    mpfr_mul(t[1].get(), acc.im.get(), b.im.get(), MPFR_RNDN);  // p2
+    mpfr_mul(t[2].get(), acc.im.get(), b.re.get(), MPFR_RNDN);  // p3
+    mpfr_mul(t[3].get(), b.im.get(), acc.re.get(), MPFR_RNDN);  // p4
+    long double ar = acc.re.mag(), ai = acc.im.mag(), br = b.re.mag(), bi = b.im.mag();
+    Complex ea = acc.e;
+    mpfr_sub(acc.re.get(), t[0].get(), t[1].get(), MPFR_RNDN);
+    mpfr_add(acc.im.get(), t[2].get(), t[3].get(), MPFR_RNDN);
+    acc.e = {product(ar, ea.re, br, b.e.re, t[0].mag(), u) +
+                 product(ai, ea.im, bi, b.e.im, t[1].mag(), u) + u * acc.re.mag(),
+             product(ai, ea.im, br, b.e.re, t[2].mag(), u) +
+                 product(bi, b.e.im, ar, ea.re, t[3].mag(), u) + u * acc.im.mag()};
+  }
+
+  static void div(Reader& r, MpValue& acc, const MpValue& b) {
+    PreciseRun& p = run(r);
+    Mp* t = p.t;
+    mpfr_sqr(t[4].get(), b.re.get(), MPFR_RNDN);                // d1
+    mpfr_sqr(t[5].get(), b.im.get(), MPFR_RNDN);                // d2
+    mpfr_add(t[4].get(), t[4].get(), t[5].get(), MPFR_RNDN);    // d
+    mpfr_mul(t[0].get(), acc.re.get(), b.re.get(), MPFR_RNDN);  // n1
+    mpfr_mul(t[1].get(), acc.im.get(), b.im.get(), MPFR_RNDN);  // n2
+    mpfr_mul(t[2].get(), acc.im.get(), b.re.get(), MPFR_RNDN);  // n3
+    mpfr_mul(t[3].get(), b.im.get(), acc.re.get(), MPFR_RNDN);  // n4
+    bound_detail::QuotientSteps steps{t[0].mag(), t[1].mag(), 0,         t[2].mag(),
+                                      t[3].mag(), 0,          t[4].mag()};
+    mpfr_add(t[0].get(), t[0].get(), t[1].get(), MPFR_RNDN);  // n re
+    mpfr_sub(t[2].get(), t[2].get(), t[3].get(), MPFR_RNDN);  // n im
+    steps.n_re = t[0].mag();
+    steps.n_im = t[2].mag();
+    mpfr_div(acc.re.get(), t[0].get(), t[4].get(), MPFR_RNDN);
+    mpfr_div(acc.im.get(), t[2].get(), t[4].get(), MPFR_RNDN);
+    Complex q{mpfr_get_ld(acc.re.get(), MPFR_RNDN), mpfr_get_ld(acc.im.get(), MPFR_RNDN)};
+    Complex bv{mpfr_get_ld(b.re.get(), MPFR_RNDN), mpfr_get_ld(b.im.get(), MPFR_RNDN)};
+    acc.e = bound_detail::quotient(q, acc.e, bv, b.e, steps, p.u);
+  }
+
+  static void negate(Reader&, MpValue& acc) {
+    mpfr_neg(acc.re.get(), acc.re.get(), MPFR_RNDN);
+    mpfr_neg(acc.im.get(), acc.im.get(), MPFR_RNDN);
+  }
+
+  static void grow(Reader&) {}
+
+  static void define(Reader& r, std::string_view name, const MpValue& v) {
+    PreciseRun& p = run(r);
+    std::string key(name);
+    auto over = p.overrides ? p.overrides->find(key) : Overrides::const_iterator{};
+    if (p.overrides && over != p.overrides->end()) {
+      MpValue input = zero(r);
+      set(input, over->second);
+      p.values.push_back(std::move(input));
+    } else {
+      p.values.push_back(v);
+    }
+    p.newest.insert_or_assign(std::move(key), p.values.size() - 1);
+  }
+};
+
+// The value rounded to extended precision, with a bound that covers that
+// rounding too.
+Bounded rounded(const MpValue& v) {
+  Complex x{mpfr_get_ld(v.re.get(), MPFR_RNDN), mpfr_get_ld(v.im.get(), MPFR_RNDN)};
+  Complex e{v.e.re * kBoundSafety + kLongDoubleUnit * std::fabs(x.re),
+            v.e.im * kBoundSafety + kLongDoubleUnit * std::fabs(x.im)};
+  return {x, e};
+}
+
+}  // namespace
+
+template void evaluate<PreciseValues>(Reader&, char, MpValue&);
+
+std::vector<Bounded> evaluate_precisely(const TextInput& input, long bits,
+                                        const Overrides& overrides, std::size_t first_line_done,
+                                        int max_depth) {
+  PreciseRun run(static_cast<mpfr_prec_t>(bits));
+  run.overrides = &overrides;
+  Reader r;
+  r.input = input;
+  r.precise = &run;
+  r.lines_done = first_line_done;
+  r.max_depth = max_depth;
+  nextline(r);
+  statements<PreciseValues>(r);
+  std::vector<Bounded> out;
+  out.reserve(run.values.size());
+  for (const MpValue& v : run.values) out.push_back(rounded(v));
+  return out;
+}
+
+}  // namespace calc
