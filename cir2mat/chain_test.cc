@@ -307,7 +307,15 @@ TEST_P(ElementKinds, ChainMatchesNumericSolve) {
   e2e::ScratchDir dir;
   cir::testing::Chain chain(dir, netlist_of(c));
   ASSERT_EQ(chain.failure(), "");
-  EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
+  // No warnings; only the sources, driven by their values as given, say so.
+  const std::string& errors = chain.cir2mat_run().errors;
+  const std::string note = "circuit.cir: note: no source has an AC value, so each one excites";
+  if (std::string(c.name) == "sources") {
+    EXPECT_EQ(errors.find(note), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  } else {
+    EXPECT_EQ(errors, "");
+  }
   expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
   expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
   EXPECT_EQ(chain.failure(), "");
@@ -316,6 +324,89 @@ TEST_P(ElementKinds, ChainMatchesNumericSolve) {
 
 INSTANTIATE_TEST_SUITE_P(All, ElementKinds, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// SPICE's small-signal rule: once any source has an AC value, the sources
+// without one are 0, and transient functions do not hide an AC value. The
+// parts are the circuit the rule should give, each source at its AC value.
+struct RuleCase {
+  const char* name;
+  std::string netlist;
+  std::vector<Part> parts;
+  const char* note;  // part of the note cir2mat gives
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+const RuleCase kRuleCases[] = {
+    {"bias_supplies",
+     "Stage with bias supplies\n"
+     "Vin in 0 DC 0.7 AC 1\n"
+     "Vcc vcc 0 DC 15\n"
+     "Ib 0 out DC 1m\n"
+     "Vp p 0 PULSE(0 1 1n 1n 1n 1u 2u)\n"
+     "R1 in b 1k\nR2 vcc b 47k\nG1 out 0 b 0 10m\nR3 vcc out 4.7k\nC1 out p 1n\n"
+     "R4 p 0 10k\n.print v(out) v(b) i(Vcc)\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'V', "Vcc", {"vcc", "0"}, "", 0},
+      {'I', "Ib", {"0", "out"}, "", 0},
+      {'V', "Vp", {"p", "0"}, "", 0},
+      {'R', "R1", {"in", "b"}, "", 1e3},
+      {'R', "R2", {"vcc", "b"}, "", 47e3},
+      {'G', "G1", {"out", "0", "b", "0"}, "", 10e-3},
+      {'R', "R3", {"vcc", "out"}, "", 4.7e3},
+      {'C', "C1", {"out", "p"}, "", 1e-9},
+      {'R', "R4", {"p", "0"}, "", 10e3}},
+     "Vcc, Ib, Vp have no AC value: 0 in the small-signal circuit"},
+    {"transient_then_ac",
+     "Two driven sources\n"
+     "V1 in 0 SIN(0 1 1k) AC 2\n"
+     "I1 0 a sin 0 1m 1k ac 0.5 180\n"
+     "V2 b 0 pulse (0 5 0 1n 1n) AC 3 ACPHASE -180\n"
+     "V3 c 0 AC\n"
+     "R1 in a 1k\nR2 a b 2k\nC1 a 0 10n\nR3 b c 3k\nR4 c a 500\n.end\n",
+     {{'V', "V1", {"in", "0"}, "", 2},
+      {'I', "I1", {"0", "a"}, "", -0.5},
+      {'V', "V2", {"b", "0"}, "", -3},
+      {'V', "V3", {"c", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'R', "R2", {"a", "b"}, "", 2e3},
+      {'C', "C1", {"a", "0"}, "", 10e-9},
+      {'R', "R3", {"b", "c"}, "", 3e3},
+      {'R', "R4", {"c", "a"}, "", 500}},
+     ""},
+    // Sources in a subcircuit follow the rule of the whole circuit.
+    {"inside_subcircuits",
+     "Supply in a subcircuit\n"
+     "Vin in 0 AC 1\nX1 in out stage\nRL out 0 1k\n"
+     ".subckt stage a b\nVdd d 0 5\nR1 a b 1k\nR2 d b 2k\n.ends\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'V', "X1.Vdd", {"X1.d", "0"}, "", 0},
+      {'R', "X1.R1", {"in", "out"}, "", 1e3},
+      {'R', "X1.R2", {"X1.d", "out"}, "", 2e3},
+      {'R', "RL", {"out", "0"}, "", 1e3}},
+     "X1.Vdd has no AC value"},
+};
+
+class SourceRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(SourceRule, ChainMatchesNumericSolve) {
+  const RuleCase& c = GetParam();
+  e2e::ScratchDir dir;
+  cir::testing::Chain chain(dir, c.netlist);
+  ASSERT_EQ(chain.failure(), "");
+  EXPECT_NE(chain.cir2mat_run().errors.find(c.note), std::string::npos)
+      << chain.cir2mat_run().errors;
+  EXPECT_EQ(chain.cir2mat_run().errors.find("warning"), std::string::npos)
+      << chain.cir2mat_run().errors;
+  expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
+  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
+  if (HasFailure()) dir.keep();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SourceRule, testing::ValuesIn(kRuleCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
                            return std::string(info.param.name);
                          });
 

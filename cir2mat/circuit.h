@@ -4,7 +4,9 @@
 // appear; 0 is ground.
 #pragma once
 
+#include <complex>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct Element {
   int control = -1;        // F, H: the index of the controlling V source
   long double value = 1;
   bool symbolic = false;  // no value was given; `value` is 1
+  // V and I as read: the AC magnitude and phase (degrees) of an AC
+  // specification. apply_source_rule turns them into `value`.
+  std::optional<std::complex<long double>> ac;
   int line = 0;           // of the element's card
 };
 

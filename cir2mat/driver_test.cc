@@ -85,7 +85,6 @@ const Fault kFaults[] = {
     {"t\nR1 a 0 4k7\n", 2, "bad value '4k7' for R1"},
     {"t\nC1 a 0\n+ 1,5n\n", 3, "bad value '1,5n' for C1"},
     {"t\nR1 a 0 0\n", 2, "bad value 0 for R1: its entry would be 1/0"},
-    {"t\nV1 a 0 AC 1 90\nR1 a 0 1\n", 2, "an AC phase other than 0 in V1"},
     {"t\nR1 a 0 1e-4940\n", 2, "the entry of R1 is out of range (inf)"},
     // Missing Vctl.
     {"t\nF1 a 0\n", 2,
@@ -111,6 +110,10 @@ const Fault kFaults[] = {
     {"t\nR1 a 0 1\n.tf v(a) R1\n", 3, ".tf source R1 is not a V or I source"},
     {"t\nR1 a 0 1\n.print v(a,0)\n", 3,
      "v(a,0): voltages between two nodes are not unknowns (add an E source with gain 1)"},
+    // Sources.
+    {"t\nV1 a 0 AC 1 90\nR1 a 0 1\n", 2,
+     "AC phase 90 in V1: the matrix file holds real values, so the phase must be a multiple "
+     "of 180 degrees"},
     // Others.
     {"t\nR1 a 0 1\nr1 a 0 2\n", 3, "a second element named r1 in the same circuit"},
     {"t\nR1 0 0 1\n", 0, "the circuit has no node other than ground"},
@@ -162,7 +165,10 @@ TEST(Cir2mat, WarningsDoNotStopTheRun) {
                        file +
                        ":3: warning: V2 closes a loop of voltage sources (V, E, H, O and N "
                        "outputs)\n"
-                       "    V2 a 0 2\n");
+                       "    V2 a 0 2\n" +
+                       file +
+                       ": note: no source has an AC value, so each one excites the circuit "
+                       "with its value as given: V1, V2\n");
   EXPECT_TRUE(fs::exists(dir.work() / "circuit.mat"));
 }
 

@@ -3,6 +3,7 @@
 // the requests for unknowns.
 #pragma once
 
+#include <complex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct ElementCard {
   std::vector<std::string> nodes;    // as written
   std::string reference;             // Vctl of F and H, subcircuit of X
   std::optional<long double> value;  // none: not given (a symbol of value 1)
+  // V and I: the AC magnitude and phase (degrees) when the card has AC;
+  // `value` is then the DC value, if one is given.
+  std::optional<std::complex<long double>> ac;  // {magnitude, phase}
   int line = 0;
 };
 

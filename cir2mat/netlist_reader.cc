@@ -128,30 +128,36 @@ class Reader {
       throw NetlistError(t[given].line, "bad value 0 for " + e.name + ": its entry would be 1/0");
   }
 
-  // V and I: [DC] value, AC magnitude [phase], and transient functions,
-  // which are skipped. The AC magnitude wins over the DC value.
+  // V and I: [DC] value, AC [magnitude [phase]], ACPHASE phase, and
+  // transient functions, which are skipped with their arguments. Which of
+  // the values excites the small-signal circuit is decided for the whole
+  // circuit (apply_source_rule).
   void source(const Card& card, ElementCard& e) {
     const std::vector<Token>& t = card.tokens;
     const char* usage = e.letter == 'V' ? "V name n+ n- value" : "I name n+ n- value";
     if (t.size() < 3) wrong_nodes(e, usage);
     e.nodes = {t[1].text, t[2].text};
-    std::optional<long double> dc, ac;
+    auto number_follows = [&](std::size_t i) {
+      return i + 1 < t.size() && parse_value(t[i + 1].text).has_value();
+    };
     for (std::size_t i = 3; i < t.size(); ++i) {
       const std::string word = lower_case(t[i].text);
       if (word == "dc") {
         if (i + 1 == t.size()) throw NetlistError(t[i].line, "DC without a value in " + e.name);
-        dc = value(t[++i], e);
+        e.value = value(t[++i], e);
       } else if (word == "ac") {
-        ac = 1;
-        if (i + 1 < t.size() && parse_value(t[i + 1].text)) ac = value(t[++i], e);
-        if (i + 1 < t.size() && parse_value(t[i + 1].text)) {
-          if (*parse_value(t[++i].text) != 0)
-            throw NetlistError(t[i].line, "an AC phase other than 0 in " + e.name);
-        }
+        std::complex<long double> ac(1, 0);
+        if (number_follows(i)) ac.real(value(t[++i], e));
+        if (number_follows(i)) ac.imag(value(t[++i], e));
+        e.ac = ac;
+      } else if (word == "acphase" && e.ac) {
+        if (!number_follows(i))
+          throw NetlistError(t[i].line, "ACPHASE without a value in " + e.name);
+        e.ac->imag(value(t[++i], e));
       } else if (is_function_call(t[i].text)) {
-        break;
+        i = skip_function(t, i);
       } else if (i == 3 && parse_value(t[i].text)) {
-        dc = value(t[i], e);
+        e.value = value(t[i], e);
       } else if (i == 3) {
         value(t[i], e);  // throws: a bad value
       } else {
@@ -159,7 +165,25 @@ class Reader {
                            "unexpected '" + t[i].text + "' in " + e.name + " (" + usage + ")");
       }
     }
-    e.value = ac ? ac : dc;
+  }
+
+  // The last token of the transient function that starts at t[i]: its
+  // arguments in parentheses, or without them the numbers that follow.
+  static std::size_t skip_function(const std::vector<Token>& t, std::size_t i) {
+    int depth = 0;
+    bool opened = false;
+    for (std::size_t j = i; j < t.size(); ++j) {
+      for (char c : t[j].text) {
+        if (c == '(') ++depth, opened = true;
+        if (c == ')') --depth;
+      }
+      if (opened && depth <= 0) return j;
+      if (!opened && j + 1 < t.size() && t[j + 1].text[0] != '(') {
+        while (j + 1 < t.size() && parse_value(t[j + 1].text)) ++j;
+        return j;
+      }
+    }
+    return t.size() - 1;
   }
 
   void subcircuit_call(const Card& card, ElementCard& e) {

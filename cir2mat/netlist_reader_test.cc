@@ -17,6 +17,9 @@ std::string show(const cir::Definition& d) {
     for (const std::string& n : e.nodes) text += " " + n;
     if (!e.reference.empty()) text += " [" + e.reference + "]";
     if (e.value) text += " =" + std::to_string(static_cast<double>(*e.value));
+    if (e.ac)
+      text += " ac " + std::to_string(static_cast<double>(e.ac->real())) + " " +
+              std::to_string(static_cast<double>(e.ac->imag()));
     text += "\n";
   }
   return text;
@@ -49,11 +52,11 @@ TEST(ReadNetlist, EveryElementForm) {
             "e1 E a b c d\n"
             "F1 F a b [Vx] =3.000000\n"
             "H1 H a b [Vx]\n"
-            "V1 V a 0 =2.000000\n"
+            "V1 V a 0 =5.000000 ac 2.000000 0.000000\n"
             "V2 V a 0\n"
             "V3 V a 0 =1.000000\n"
             "I1 I a 0 =0.001000\n"
-            "I2 I a 0 =1.000000\n"
+            "I2 I a 0 ac 1.000000 0.000000\n"
             "O1 O out p n\n"
             "N1 N a b c d\n"
             "X1 X a b [amp]\n"

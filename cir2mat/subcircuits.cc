@@ -106,7 +106,8 @@ class Expander {
     e.name = call.prefix + card.name;
     e.nodes = std::move(nodes);
     e.value = card.value.value_or(1);
-    e.symbolic = !card.value && card.letter != 'O' && card.letter != 'N';
+    e.symbolic = !card.value && !card.ac && card.letter != 'O' && card.letter != 'N';
+    e.ac = card.ac;
     e.line = card.line;
     const int index = static_cast<int>(circuit_.elements.size());
     if (!circuit_.element_index.emplace(lower_case(e.name), index).second)

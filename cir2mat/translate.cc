@@ -4,6 +4,7 @@
 #include "cir2mat/legend_file.h"
 #include "cir2mat/mat_file.h"
 #include "cir2mat/netlist_reader.h"
+#include "cir2mat/source_rule.h"
 #include "cir2mat/subcircuits.h"
 #include "cir2mat/topology.h"
 
@@ -31,6 +32,7 @@ void translate(std::string_view raw, const std::string& source, const std::strin
   t.deck = read_cards(raw);
   const Netlist netlist = read_netlist(t.deck, t.remarks);
   t.circuit = expand_subcircuits(netlist);
+  apply_source_rule(t.circuit, t.remarks);
   if (t.circuit.nodes() == 0) throw NetlistError(0, "the circuit has no node other than ground");
   t.system = formulate(t.circuit, netlist);
   check_topology(t.circuit, t.remarks);
