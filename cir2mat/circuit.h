@@ -22,7 +22,7 @@ struct Element {
   // V and I as read: the AC magnitude and phase (degrees) of an AC
   // specification. apply_source_rule turns them into `value`.
   std::optional<std::complex<long double>> ac;
-  int line = 0;           // of the element's card
+  int line = 0;  // of the element's card
 };
 
 struct Circuit {

@@ -117,6 +117,10 @@ const Fault kFaults[] = {
     // Others.
     {"t\nR1 a 0 1\nr1 a 0 2\n", 3, "a second element named r1 in the same circuit"},
     {"t\nR1 0 0 1\n", 0, "the circuit has no node other than ground"},
+    // A current source into a node that nothing else reaches.
+    {"float\nV1 a 0 1\nR1 a 0 1k\nI1 0 f 1m\n.end\n", 4,
+     "node f has no connection to ground but through current sources or control inputs: the "
+     "equations are singular, and every formula would be 0"},
 };
 
 std::string too_many_rows() {
@@ -125,6 +129,20 @@ std::string too_many_rows() {
     text +=
         "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 1\n";
   return text;
+}
+
+// Nodes that only the pins of an empty subcircuit reach have rows too.
+TEST(Cir2mat, EveryNodeCountsTowardsTheRows) {
+  std::string pins, call;
+  for (int i = 1; i <= 200; ++i) pins += " q" + std::to_string(i), call += " p" + std::to_string(i);
+  e2e::ScratchDir dir;
+  const Outcome r = translate(
+      dir, "t\nV1 a 0 1\nR1 a 0 1\nX1" + call + " empty\n.subckt empty" + pins + "\n.ends\n");
+  EXPECT_EQ(r.status, cir::kExitError);
+  EXPECT_NE(r.err.find(":4: error: more than 190 rows: the circuit needs 202 (one per node"),
+            std::string::npos)
+      << r.err.substr(0, 300);
+  EXPECT_FALSE(fs::exists(dir.work() / "circuit.mat"));
 }
 
 TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {

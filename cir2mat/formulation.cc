@@ -89,6 +89,13 @@ class Formulation {
                                        std::to_string(circuit_.nodes() + count_branches()) +
                                        " (one per node, and one per V, E, H, O and N)");
     }
+    // Nodes that no element touches (the pins of an empty subcircuit) have
+    // rows too.
+    if (circuit_.nodes() + branches > kMaxRows)
+      throw NetlistError(circuit_.node_lines[std::min(circuit_.nodes(), kMaxRows + 1)],
+                         "more than " + std::to_string(kMaxRows) + " rows: the circuit needs " +
+                             std::to_string(circuit_.nodes() + branches) +
+                             " (one per node, and one per V, E, H, O and N)");
   }
 
   int count_branches() const {

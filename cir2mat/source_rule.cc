@@ -15,8 +15,7 @@ bool is_source(const Element& e) { return e.letter == 'V' || e.letter == 'I'; }
 std::string name_list(const std::vector<std::string>& names) {
   constexpr std::size_t kShown = 6;
   std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
-    text += (i ? ", " : "") + names[i];
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i ? ", " : "") + names[i];
   if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
   return text;
 }
@@ -44,9 +43,10 @@ void apply_source_rule(Circuit& circuit, Remarks& remarks) {
     for (const Element& e : circuit.elements)
       if (is_source(e) && (e.value != 0 || e.symbolic)) names.push_back(e.name);
     if (names.size() > 1)
-      remarks.notes.push_back({0, "no source has an AC value, so each one excites the circuit "
-                                  "with its value as given: " +
-                                      name_list(names)});
+      remarks.notes.push_back({0,
+                               "no source has an AC value, so each one excites the circuit "
+                               "with its value as given: " +
+                                   name_list(names)});
     return;
   }
   const std::string first = driven->name;

@@ -66,7 +66,8 @@ class Expander {
       if (open->definition == c.definition)
         throw NetlistError(card.line, "subcircuit " + d.name + " calls itself (through " +
                                           caller.prefix + card.name + ")");
-    if (stack_.size() >= static_cast<std::size_t>(kMaxDepth))
+    // stack_ holds the main circuit and the calls open around this one.
+    if (stack_.size() > static_cast<std::size_t>(kMaxDepth))
       throw NetlistError(card.line,
                          "subcircuits called more than " + std::to_string(kMaxDepth) + " deep");
     if (d.pins.size() != nodes.size())
