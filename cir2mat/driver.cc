@@ -39,9 +39,12 @@ void print(std::ostream& err, const std::string& file, const Deck& deck, const c
   if (!text.empty()) err << "    " << text << "\n";
 }
 
-void print_remarks(std::ostream& err, const std::string& file, const Translation& t) {
+// The notes are about the files written, and left out when there are none.
+void print_remarks(std::ostream& err, const std::string& file, const Translation& t,
+                   bool written) {
   for (const Diagnostic& w : t.remarks.warnings) print(err, file, t.deck, "warning", w);
-  for (const Diagnostic& n : t.remarks.notes) print(err, file, t.deck, "note", n);
+  if (written)
+    for (const Diagnostic& n : t.remarks.notes) print(err, file, t.deck, "note", n);
 }
 
 bool read_file(const std::string& name, std::string& text, std::ostream& err) {
@@ -71,12 +74,12 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
   try {
     translate(raw, fs::path(input).filename().string(), legend.filename().string(), t);
   } catch (const NetlistError& e) {
-    print_remarks(err, input, t);
+    print_remarks(err, input, t, false);
     print(err, input, t.deck, "error", e);
     err << "cir2mat: nothing written\n";
     return kExitError;
   }
-  print_remarks(err, input, t);
+  print_remarks(err, input, t, true);
   const std::string failed = write_files({{mat, t.mat}, {legend, t.legend}});
   if (!failed.empty()) {
     err << "cir2mat: " << failed << "\n";
