@@ -40,11 +40,18 @@ void print(std::ostream& err, const std::string& file, const Deck& deck, const c
 }
 
 // The notes are about the files written, and left out when there are none.
-void print_remarks(std::ostream& err, const std::string& file, const Translation& t,
-                   bool written) {
+void print_remarks(std::ostream& err, const std::string& file, const Translation& t, bool written) {
   for (const Diagnostic& w : t.remarks.warnings) print(err, file, t.deck, "warning", w);
   if (written)
     for (const Diagnostic& n : t.remarks.notes) print(err, file, t.deck, "note", n);
+}
+
+// "1 row", "2 rows", "1 entry", "3 entries".
+std::string count(std::size_t n, const std::string& noun) {
+  std::string text = std::to_string(n) + " " + noun;
+  if (n == 1) return text;
+  if (noun.back() == 'y') return text.substr(0, text.size() - 1) + "ies";
+  return text + "s";
 }
 
 bool read_file(const std::string& name, std::string& text, std::ostream& err) {
@@ -85,10 +92,9 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
     err << "cir2mat: " << failed << "\n";
     return kExitError;
   }
-  out << "cir2mat: wrote " << mat.string() << " (" << t.system.rows.size() << " rows, "
-      << t.system.coefficients.size() + t.system.right_hand_side.size() << " entries, "
-      << t.system.unknowns.size() << (t.system.unknowns.size() == 1 ? " unknown" : " unknowns")
-      << ") and " << legend.string() << "\n";
+  out << "cir2mat: wrote " << mat.string() << " (" << count(t.system.rows.size(), "row") << ", "
+      << count(t.system.coefficients.size() + t.system.right_hand_side.size(), "entry") << ", "
+      << count(t.system.unknowns.size(), "unknown") << ") and " << legend.string() << "\n";
   return kExitWritten;
 }
 

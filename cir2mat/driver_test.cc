@@ -46,6 +46,39 @@ TEST(Cir2mat, WritesMatrixAndLegendAndSaysSo) {
   EXPECT_FALSE(fs::exists(mat + ".tmp"));
 }
 
+TEST(Cir2mat, CountsInTheSingular) {
+  e2e::ScratchDir dir;
+  EXPECT_EQ(translate(dir, "One\nR1 a 0 1k\n").out,
+            "cir2mat: wrote " + (dir.work() / "circuit.mat").string() +
+                " (1 row, 1 entry, 1 unknown) and " + (dir.work() / "circuit.legend").string() +
+                "\n");
+}
+
+// The two files are one result: when either cannot be written, neither is
+// replaced, and no temporary file stays. A link where a temporary file
+// might be is never written through.
+TEST(Cir2mat, BothFilesOrNeither) {
+  e2e::ScratchDir dir;
+  const fs::path mat = dir.work() / "circuit.mat", legend = dir.work() / "circuit.legend";
+  e2e::write_file(mat, "earlier\n");
+  fs::create_directory(legend);
+  const Outcome r = translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n");
+  EXPECT_EQ(r.status, cir::kExitError);
+  EXPECT_NE(r.err.find("cannot write " + legend.string()), std::string::npos) << r.err;
+  EXPECT_EQ(e2e::read_file(mat), "earlier\n");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.work())) ++entries;
+  EXPECT_EQ(entries, 3) << "the netlist, the matrix file and the legend's directory only";
+
+  fs::remove(legend);
+  e2e::write_file(dir.work() / "victim", "mine\n");
+  fs::create_symlink(dir.work() / "victim", dir.work() / "circuit.mat.tmp");
+  fs::create_symlink(dir.work() / "victim", dir.work() / "circuit.legend.tmp");
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n").status, cir::kExitWritten);
+  EXPECT_EQ(e2e::read_file(dir.work() / "victim"), "mine\n");
+  EXPECT_EQ(e2e::read_file(mat).substr(0, 2), "t\n");
+}
+
 TEST(Cir2mat, UsageAndInformation) {
   EXPECT_EQ(run({}).status, cir::kExitUsage);
   EXPECT_EQ(run({"a.cir", "b.cir"}).status, cir::kExitUsage);
