@@ -25,6 +25,10 @@ constexpr const char* kUsage =
     "  --version  show the version\n"
     "See cir2mat(1) for the netlist syntax and the files.\n";
 
+// The most messages of a kind shown, and of a line's text quoted.
+constexpr std::size_t kMaxShown = 50;
+constexpr std::size_t kQuoted = 100;
+
 int usage_error(const std::string& what, std::ostream& err) {
   err << "cir2mat: " << what << "\nusage: cir2mat CIRCUIT.cir (cir2mat --help for more)\n";
   return kExitUsage;
@@ -36,14 +40,26 @@ void print(std::ostream& err, const std::string& file, const Deck& deck, const c
   if (d.line > 0) err << ":" << d.line;
   err << ": " << what << ": " << d.message << "\n";
   const std::string_view text = line_text(deck, d.line);
-  if (!text.empty()) err << "    " << text << "\n";
+  if (text.size() > kQuoted) {
+    err << "    " << text.substr(0, kQuoted) << " ...\n";
+  } else if (!text.empty()) {
+    err << "    " << text << "\n";
+  }
+}
+
+// Prints the first kMaxShown of a kind of message and counts the rest.
+void print_all(std::ostream& err, const std::string& file, const Deck& deck, const char* what,
+               const std::vector<Diagnostic>& list) {
+  for (std::size_t i = 0; i < list.size() && i < kMaxShown; ++i)
+    print(err, file, deck, what, list[i]);
+  if (list.size() > kMaxShown)
+    err << file << ": " << list.size() - kMaxShown << " more " << what << "s not shown\n";
 }
 
 // The notes are about the files written, and left out when there are none.
 void print_remarks(std::ostream& err, const std::string& file, const Translation& t, bool written) {
-  for (const Diagnostic& w : t.remarks.warnings) print(err, file, t.deck, "warning", w);
-  if (written)
-    for (const Diagnostic& n : t.remarks.notes) print(err, file, t.deck, "note", n);
+  print_all(err, file, t.deck, "warning", t.remarks.warnings);
+  if (written) print_all(err, file, t.deck, "note", t.remarks.notes);
 }
 
 // "1 row", "2 rows", "1 entry", "3 entries".
@@ -82,7 +98,9 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
     translate(raw, fs::path(input).filename().string(), legend.filename().string(), t);
   } catch (const NetlistError& e) {
     print_remarks(err, input, t, false);
-    print(err, input, t.deck, "error", e);
+    std::vector<Diagnostic> errors = t.remarks.errors;
+    errors.push_back(e);
+    print_all(err, input, t.deck, "error", errors);
     err << "cir2mat: nothing written\n";
     return kExitError;
   }

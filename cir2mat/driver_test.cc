@@ -202,6 +202,55 @@ TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {
   }
 }
 
+// Every fault of the cards is reported, each with its line, in order; the
+// reading goes on past each.
+TEST(Cir2mat, EveryFaultOfTheCardsIsReported) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(dir,
+                              "t\nR1 a\nV1 a 0 1\nQ1 c b e\n.subckt s p p\nR1 p 0 1,5\n.ends s\n"
+                              ".print v(a)\n.model m d\n");
+  EXPECT_EQ(r.status, cir::kExitError);
+  const std::string file = (dir.work() / "circuit.cir").string();
+  EXPECT_EQ(
+      r.err,
+      file + ":2: error: wrong number of nodes for R1 (R name n+ n- value)\n    R1 a\n" + file +
+          ":4: error: unknown element letter 'Q' (Q1); the elements are R C L "
+          "G E F H V I O N and X\n    Q1 c b e\n" +
+          file + ":5: error: pin p twice in .subckt s\n    .subckt s p p\n" + file +
+          ":6: error: bad value '1,5' for R1\n    R1 p 0 1,5\n" + file +
+          ":9: error: unsupported command .model\n    .model m d\n" + "cir2mat: nothing written\n");
+}
+
+// Messages stay in proportion to the netlist: a line is quoted up to 100
+// characters, and after 50 messages of a kind the rest are counted.
+TEST(Cir2mat, MessagesAreBounded) {
+  std::string pins, call, inside;
+  for (int i = 1; i <= 150; ++i) {
+    pins += " q" + std::to_string(i), call += " p" + std::to_string(i);
+    inside += "R" + std::to_string(i) + " q" + std::to_string(i) + " 0 1\n";
+  }
+  e2e::ScratchDir dir;
+  const Outcome warned =
+      translate(dir, "t\nX1" + call + " s\n.subckt s" + pins + "\n" + inside + ".ends\n");
+  EXPECT_EQ(warned.status, cir::kExitWritten);
+  const std::string file = (dir.work() / "circuit.cir").string();
+  const std::string first = file +
+                            ":2: warning: node p1 has only one connection (floating)\n    X1" +
+                            call.substr(0, 98) + " ...\n";
+  EXPECT_EQ(warned.err.substr(0, first.size()), first);
+  EXPECT_NE(warned.err.find(file + ": 100 more warnings not shown\n"), std::string::npos);
+  EXPECT_LT(warned.err.size(), 50u * 250) << "about 200 bytes per message";
+
+  std::string faults = "t\n";
+  for (int i = 1; i <= 60; ++i) faults += "R" + std::to_string(i) + " a\n";
+  const Outcome failed = translate(dir, faults);
+  EXPECT_EQ(failed.status, cir::kExitError);
+  EXPECT_NE(failed.err.find(":51: error: wrong number of nodes for R50"), std::string::npos);
+  EXPECT_EQ(failed.err.find("for R51"), std::string::npos);
+  EXPECT_NE(failed.err.find(file + ": 10 more errors not shown\ncir2mat: nothing written\n"),
+            std::string::npos);
+}
+
 TEST(Cir2mat, WarningsDoNotStopTheRun) {
   e2e::ScratchDir dir;
   const Outcome r = translate(dir, "t\nV1 a 0 1\nV2 a 0 2\nR1 a b 1k\n.tran 1n 1u\n");

@@ -70,15 +70,24 @@ class Reader {
     for (std::size_t i = 0; i < deck_.cards.size(); ++i) {
       const Card& card = deck_.cards[i];
       const std::string& first = card.tokens[0].text;
-      if (first[0] == '.') {
-        i = command(i);
-      } else {
-        element(card);
+      try {
+        if (first[0] == '.') {
+          i = command(i);
+        } else {
+          element(card);
+        }
+      } catch (const NetlistError& e) {
+        remarks_.errors.push_back(e);
       }
     }
     if (open_ != 0) {
       const Definition& d = netlist_.definitions[open_];
-      throw NetlistError(d.line, "no .ends for .subckt " + d.name);
+      remarks_.errors.push_back({d.line, "no .ends for .subckt " + d.name});
+    }
+    if (!remarks_.errors.empty()) {
+      const Diagnostic last = remarks_.errors.back();
+      remarks_.errors.pop_back();
+      throw NetlistError(last.line, last.message);
     }
     return std::move(netlist_);
   }
@@ -245,19 +254,25 @@ class Reader {
     d.name = t[1].text;
     d.parent = open_;
     d.line = card.line();
+    // A fault of the card is reported, and the definition still opened, so
+    // that its cards and its .ends are read as they are meant.
     std::set<std::string> pins;
     for (std::size_t i = 2; i < t.size(); ++i) {
-      if (t[i].text.find('=') != std::string::npos || lower_case(t[i].text) == "params:")
-        throw NetlistError(t[i].line,
-                           "subcircuit parameters are not supported (" + t[i].text + ")");
+      if (t[i].text.find('=') != std::string::npos || lower_case(t[i].text) == "params:") {
+        remarks_.errors.push_back(
+            {t[i].line, "subcircuit parameters are not supported (" + t[i].text + ")"});
+        break;
+      }
       if (is_ground(t[i].text))
-        throw NetlistError(t[i].line, "ground (" + t[i].text + ") as a pin of .subckt " + d.name);
-      if (!pins.insert(lower_case(t[i].text)).second)
-        throw NetlistError(t[i].line, "pin " + t[i].text + " twice in .subckt " + d.name);
+        remarks_.errors.push_back(
+            {t[i].line, "ground (" + t[i].text + ") as a pin of .subckt " + d.name});
+      else if (!pins.insert(lower_case(t[i].text)).second)
+        remarks_.errors.push_back({t[i].line, "pin " + t[i].text + " twice in .subckt " + d.name});
       d.pins.push_back(t[i].text);
     }
     if (!subcircuit_names_[open_].insert(lower_case(d.name)).second)
-      throw NetlistError(card.line(), "a second .subckt " + d.name + " in the same circuit");
+      remarks_.errors.push_back(
+          {card.line(), "a second .subckt " + d.name + " in the same circuit"});
     netlist_.definitions.push_back(std::move(d));
     element_names_.emplace_back();
     subcircuit_names_.emplace_back();
