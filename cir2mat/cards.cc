@@ -38,14 +38,46 @@ std::vector<std::string> split_lines(std::string_view raw) {
   return lines;
 }
 
+// Blanks separate tokens, except within braces and single quotes, which
+// hold expressions: {Rf * 2} is one token.
 void append_tokens(std::string_view text, int number, std::vector<Token>& tokens) {
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && is_blank(text[i])) ++i;
     std::size_t start = i;
-    while (i < text.size() && !is_blank(text[i])) ++i;
+    int depth = 0;
+    bool quoted = false;
+    while (i < text.size() && (depth > 0 || quoted || !is_blank(text[i]))) {
+      if (text[i] == '{' && !quoted) ++depth;
+      if (text[i] == '}' && !quoted && depth > 0) --depth;
+      if (text[i] == '\'' && depth == 0) quoted = !quoted;
+      ++i;
+    }
     if (i > start) tokens.push_back({std::string(text.substr(start, i - start)), number});
   }
+}
+
+// name = value, name= value and name =value become one token, name=value.
+void join_assignments(std::vector<Token>& tokens) {
+  std::vector<Token> joined;
+  for (Token& t : tokens) {
+    const bool glue = !joined.empty() && (t.text[0] == '=' || joined.back().text.back() == '=');
+    if (glue && joined.size() > 1) {
+      joined.back().text += t.text;
+    } else {
+      joined.push_back(std::move(t));
+    }
+  }
+  tokens = std::move(joined);
+}
+
+// The text of a line before its comment: `;`, or `$` at the start of the
+// line or after a blank, begins one.
+std::string_view without_comment(std::string_view text) {
+  text = text.substr(0, text.find(';'));
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '$' && (i == 0 || is_blank(text[i - 1]))) return text.substr(0, i);
+  return text;
 }
 
 bool is_end_card(const Card& card) {
@@ -67,7 +99,7 @@ Deck read_cards(std::string_view raw) {
     const int number = static_cast<int>(i) + 1;
     std::string_view text = deck.lines[i];
     check_characters(text, number);
-    text = text.substr(0, text.find(';'));
+    text = without_comment(text);
     std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos || text[first] == '*') continue;
     if (text[first] == '+') {
@@ -81,6 +113,7 @@ Deck read_cards(std::string_view raw) {
     if (is_end_card(card)) break;
     deck.cards.push_back(std::move(card));
   }
+  for (Card& card : deck.cards) join_assignments(card.tokens);
   return deck;
 }
 

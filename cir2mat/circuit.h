@@ -22,6 +22,9 @@ struct Element {
   // V and I as read: the AC magnitude and phase (degrees) of an AC
   // specification. apply_source_rule turns them into `value`.
   std::optional<std::complex<long double>> ac;
+  // The parameter the value was given as, {Rf}: elements of one letter
+  // with the same parameter and value share the names of their entries.
+  std::string symbol;
   int line = 0;  // of the element's card
 };
 

@@ -105,7 +105,7 @@ const Fault kFaults[] = {
     // Unknown element letters.
     {"t\nQ1 c b e npn\n", 2,
      "unknown element letter 'Q' (Q1); the elements are R C L G E F H V I O N and X"},
-    {"t\nR1 a b 1\n.model npn npn\n", 3, "unsupported command .model"},
+    {"t\nR1 a b 1\n.option2 x\n", 3, "unsupported command .option2"},
     // Wrong numbers of nodes.
     {"t\nR1 a\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
     {"t\nR1 a b 1k 2k\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
@@ -113,7 +113,7 @@ const Fault kFaults[] = {
     {"t\nO1 a b\n", 2, "wrong number of nodes for O1 (O name out in+ in-)"},
     {"t\nN1 a b c d e\n", 2, "wrong number of nodes for N1 (N name out+ out- in+ in-)"},
     {"t\nX1 a b half\n.subckt half p\nR1 p 0 1\n.ends\n", 2,
-     "wrong number of nodes for X1: subcircuit half has 1 pins, the call gives 2"},
+     "wrong number of nodes for X1: subcircuit half has 1 pin, the call gives 2"},
     // Bad values.
     {"t\nR1 a 0 4k7\n", 2, "bad value '4k7' for R1"},
     {"t\nC1 a 0\n+ 1,5n\n", 3, "bad value '1,5n' for C1"},
@@ -208,17 +208,18 @@ TEST(Cir2mat, EveryFaultOfTheCardsIsReported) {
   e2e::ScratchDir dir;
   const Outcome r = translate(dir,
                               "t\nR1 a\nV1 a 0 1\nQ1 c b e\n.subckt s p p\nR1 p 0 1,5\n.ends s\n"
-                              ".print v(a)\n.model m d\n");
+                              ".print v(a)\n.nosuch m d\n");
   EXPECT_EQ(r.status, cir::kExitError);
   const std::string file = (dir.work() / "circuit.cir").string();
-  EXPECT_EQ(
-      r.err,
-      file + ":2: error: wrong number of nodes for R1 (R name n+ n- value)\n    R1 a\n" + file +
-          ":4: error: unknown element letter 'Q' (Q1); the elements are R C L "
-          "G E F H V I O N and X\n    Q1 c b e\n" +
-          file + ":5: error: pin p twice in .subckt s\n    .subckt s p p\n" + file +
-          ":6: error: bad value '1,5' for R1\n    R1 p 0 1,5\n" + file +
-          ":9: error: unsupported command .model\n    .model m d\n" + "cir2mat: nothing written\n");
+  EXPECT_EQ(r.err, file +
+                       ":2: error: wrong number of nodes for R1 (R name n+ n- value)\n    R1 a\n" +
+                       file +
+                       ":4: error: unknown element letter 'Q' (Q1); the elements are R C L "
+                       "G E F H V I O N and X\n    Q1 c b e\n" +
+                       file + ":5: error: pin p twice in .subckt s\n    .subckt s p p\n" + file +
+                       ":6: error: bad value '1,5' for R1\n    R1 p 0 1,5\n" + file +
+                       ":9: error: unsupported command .nosuch\n    .nosuch m d\n" +
+                       "cir2mat: nothing written\n");
 }
 
 // Messages stay in proportion to the netlist: a line is quoted up to 100

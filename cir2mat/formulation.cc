@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "cir2mat/diagnostic.h"
 #include "cir2mat/entry_names.h"
@@ -103,10 +105,27 @@ class Formulation {
                                           [](const Element& e) { return has_branch(e.letter); }));
   }
 
+  // An element whose value is a parameter ({Rf}) is named after it, and
+  // shares the name with every element of its letter, parameter and value.
   void choose_bases() {
     std::vector<NameRequest> requests;
-    for (const Element& e : circuit_.elements) requests.push_back({e.name, forms_of(e.letter)});
-    system_.bases = choose_names(requests);
+    std::vector<std::size_t> request_of;
+    std::map<std::tuple<char, std::string, long double>, std::size_t> shared;
+    for (const Element& e : circuit_.elements) {
+      const bool named =
+          !e.symbol.empty() && std::string("RCLGF").find(e.letter) != std::string::npos;
+      if (named) {
+        auto [at, added] = shared.emplace(std::make_tuple(e.letter, lower_case(e.symbol), e.value),
+                                          requests.size());
+        request_of.push_back(at->second);
+        if (!added) continue;
+      } else {
+        request_of.push_back(requests.size());
+      }
+      requests.push_back({named ? e.symbol : e.name, forms_of(e.letter)});
+    }
+    const std::vector<std::string> bases = choose_names(requests);
+    for (std::size_t r : request_of) system_.bases.push_back(bases[r]);
   }
 
   // The values of the independent sources: .tf drives its source with 1

@@ -1,8 +1,10 @@
 #include "cir2mat/netlist_reader.h"
 
+#include <map>
 #include <set>
 #include <string_view>
 
+#include "cir2mat/expression.h"
 #include "cir2mat/names.h"
 #include "cir2mat/value.h"
 
@@ -37,6 +39,10 @@ constexpr std::string_view kAnalysisCards[] = {
     ".ac",   ".dc",   ".tran", ".op",    ".noise", ".disto",   ".four",   ".sens",     ".pz",
     ".temp", ".save", ".plot", ".probe", ".width", ".options", ".option", ".backanno",
 };
+
+// Cards that say nothing about the small-signal circuit and are noted.
+constexpr std::string_view kNotedCards[] = {".func",    ".meas",    ".measure", ".ic",
+                                            ".nodeset", ".csparam", ".model"};
 
 // The first words of transient source functions, which a small-signal
 // matrix has no use for.
@@ -84,6 +90,7 @@ class Reader {
       const Definition& d = netlist_.definitions[open_];
       remarks_.errors.push_back({d.line, "no .ends for .subckt " + d.name});
     }
+    ignored_notes();
     if (!remarks_.errors.empty()) {
       const Diagnostic last = remarks_.errors.back();
       remarks_.errors.pop_back();
@@ -120,9 +127,126 @@ class Reader {
     throw NetlistError(e.line, "wrong number of nodes for " + e.name + " (" + usage + ")");
   }
 
+  // The tokens of a card after its name: name=value assignments apart
+  // from the others.
+  static void split(const std::vector<Token>& t, std::vector<Token>& fields,
+                    std::vector<Token>& assignments) {
+    for (std::size_t i = 1; i < t.size(); ++i) {
+      const std::string& text = t[i].text;
+      const bool braced = text[0] == '{' || text[0] == '\'';
+      (!braced && text.find('=') != std::string::npos ? assignments : fields).push_back(t[i]);
+    }
+  }
+
+  // name=value as an Assignment; the value a number or an expression.
+  Assignment assignment(const Token& token, const std::string& owner) {
+    const std::size_t eq = token.text.find('=');
+    Assignment a{lower_case(token.text.substr(0, eq)), token.text.substr(eq + 1), false,
+                 token.line};
+    if (a.name.empty()) throw NetlistError(token.line, "'" + token.text + "' names nothing");
+    const std::string inner = braced(a.text);
+    if (!inner.empty()) {
+      a.text = inner;
+      a.expression = true;
+    } else if (!parse_value(a.text)) {
+      throw NetlistError(token.line, "bad value '" + a.text + "' for " + a.name + "= of " + owner +
+                                         " (a number, or an expression in braces)");
+    }
+    return a;
+  }
+
+  // The value of an element from a field: a number, or an expression.
+  void set_value(const Token& token, ElementCard& e) {
+    const std::string inner = braced(token.text);
+    if (!inner.empty()) {
+      e.expression = inner;
+    } else if (token.text == "{}" || token.text == "''") {
+      throw NetlistError(token.line, "an empty expression for " + e.name);
+    } else {
+      e.value = value(token, e);
+    }
+  }
+
+  // The instance parameters each letter takes: the value under its name,
+  // the multiplier m, and those with no small-signal effect.
+  struct Parameters {
+    const char* value;  // "" when the value has no name
+    bool multiplier;
+    const char* ignored;  // blank-separated
+  };
+  static Parameters parameters_of(char letter) {
+    switch (letter) {
+      case 'R':
+        return {"r resistance", true, "tc tc1 tc2 temp dtemp noisy scale w l"};
+      case 'C':
+        return {"c capacitance", true, "ic tc1 tc2 temp dtemp scale"};
+      case 'L':
+        return {"l inductance", true, "ic tc1 tc2 temp dtemp scale nt"};
+      case 'G':
+        return {"gm", true, ""};
+      case 'E':
+        return {"gain", false, ""};
+      case 'F':
+        return {"gain", true, ""};
+      case 'H':
+        return {"r", false, ""};
+      case 'I':
+        return {"", true, "temp dtemp"};
+      default:
+        return {"", false, ""};
+    }
+  }
+
+  static bool among(const char* words, const std::string& word) {
+    std::string_view list(words);
+    while (!list.empty()) {
+      const std::size_t blank = list.find(' ');
+      if (list.substr(0, blank) == word) return true;
+      if (blank == std::string_view::npos) break;
+      list.remove_prefix(blank + 1);
+    }
+    return false;
+  }
+
+  // The assignments of an element card: its value by name, m, and the
+  // parameters that are noted and left.
+  void instance_parameters(const std::vector<Token>& assignments, const char* usage,
+                           ElementCard& e) {
+    const Parameters p = parameters_of(e.letter);
+    for (const Token& token : assignments) {
+      Assignment a = assignment(token, e.name);
+      if (among(p.value, a.name)) {
+        if (e.value || !e.expression.empty())
+          throw NetlistError(token.line, "a second value for " + e.name + " (" + token.text + ")");
+        if (a.expression) {
+          e.expression = a.text;
+        } else {
+          e.value = parse_value(a.text);
+        }
+      } else if (a.name == "m" && p.multiplier) {
+        e.parameters.push_back(std::move(a));
+      } else if (among(p.ignored, a.name)) {
+        ignored_[a.name].push_back(e.name);
+      } else {
+        std::string takes;
+        if (*p.value) takes += std::string(p.value).substr(0, std::string(p.value).find(' ')) + "=";
+        if (p.multiplier) takes += std::string(takes.empty() ? "" : ", ") + "m=";
+        for (std::string_view rest = p.ignored; !rest.empty();) {
+          const std::size_t blank = rest.find(' ');
+          takes += (takes.empty() ? "" : ", ") + std::string(rest.substr(0, blank)) + "=";
+          rest = blank == std::string_view::npos ? "" : rest.substr(blank + 1);
+        }
+        throw NetlistError(token.line,
+                           "unknown parameter " + a.name + "= for " + e.name + " (" + usage +
+                               (takes.empty() ? ", no parameters" : "; it takes " + takes) + ")");
+      }
+    }
+  }
+
   void fixed_form(const Card& card, const Form& f, ElementCard& e) {
-    const std::vector<Token>& t = card.tokens;
-    const int given = static_cast<int>(t.size()) - 1;
+    std::vector<Token> t, assignments;
+    split(card.tokens, t, assignments);
+    const int given = static_cast<int>(t.size());
     const int needed = f.nodes + (f.reference ? 1 : 0);
     const bool has_value = f.letter != 'O' && f.letter != 'N';
     if (given < f.nodes) wrong_nodes(e, f.usage);
@@ -130,11 +254,26 @@ class Reader {
       throw NetlistError(e.line, "missing Vctl, the voltage source whose current controls " +
                                      e.name + " (" + f.usage + ")");
     if (given > needed + (has_value ? 1 : 0)) wrong_nodes(e, f.usage);
-    for (int i = 1; i <= f.nodes; ++i) e.nodes.push_back(t[i].text);
-    if (f.reference) e.reference = t[f.nodes + 1].text;
-    if (given == needed + 1) e.value = value(t[given], e);
+    for (int i = 0; i < f.nodes; ++i) e.nodes.push_back(t[i].text);
+    if (f.reference) e.reference = t[f.nodes].text;
+    if (given == needed + 1) set_value(t[needed], e);
+    instance_parameters(assignments, f.usage, e);
+    if (has_value && !e.value && e.expression.empty()) missing_node_hint(t, f, e);
     if ((f.letter == 'R' || f.letter == 'L') && e.value && *e.value == 0)
-      throw NetlistError(t[given].line, "bad value 0 for " + e.name + ": its entry would be 1/0");
+      throw NetlistError(card.line(), "bad value 0 for " + e.name + ": its entry would be 1/0");
+  }
+
+  // R2 a 10k: the value stands where the second node should, and the
+  // element would be a symbol between nodes a and "10k".
+  void missing_node_hint(const std::vector<Token>& t, const Form& f, const ElementCard& e) {
+    if (f.reference || static_cast<int>(t.size()) != f.nodes) return;
+    const std::string& last = t[f.nodes - 1].text;
+    const bool plain_number = last.find_first_not_of("0123456789") == std::string::npos;
+    if (plain_number || !parse_value(last)) return;
+    throw NetlistError(t[f.nodes - 1].line,
+                       "a node of " + e.name + " is missing: '" + last +
+                           "' stands where a node should, and looks like a value (" + f.usage +
+                           ")");
   }
 
   // V and I: [DC] value, AC [magnitude [phase]], ACPHASE phase, and
@@ -142,18 +281,19 @@ class Reader {
   // the values excites the small-signal circuit is decided for the whole
   // circuit (apply_source_rule).
   void source(const Card& card, ElementCard& e) {
-    const std::vector<Token>& t = card.tokens;
+    std::vector<Token> t, assignments;
+    split(card.tokens, t, assignments);
     const char* usage = e.letter == 'V' ? "V name n+ n- value" : "I name n+ n- value";
-    if (t.size() < 3) wrong_nodes(e, usage);
-    e.nodes = {t[1].text, t[2].text};
+    if (t.size() < 2) wrong_nodes(e, usage);
+    e.nodes = {t[0].text, t[1].text};
     auto number_follows = [&](std::size_t i) {
       return i + 1 < t.size() && parse_value(t[i + 1].text).has_value();
     };
-    for (std::size_t i = 3; i < t.size(); ++i) {
+    for (std::size_t i = 2; i < t.size(); ++i) {
       const std::string word = lower_case(t[i].text);
       if (word == "dc") {
         if (i + 1 == t.size()) throw NetlistError(t[i].line, "DC without a value in " + e.name);
-        e.value = value(t[++i], e);
+        set_value(t[++i], e);
       } else if (word == "ac") {
         std::complex<long double> ac(1, 0);
         if (number_follows(i)) ac.real(value(t[++i], e));
@@ -165,13 +305,24 @@ class Reader {
         e.ac->imag(value(t[++i], e));
       } else if (is_function_call(t[i].text)) {
         i = skip_function(t, i);
-      } else if (i == 3 && parse_value(t[i].text)) {
-        e.value = value(t[i], e);
-      } else if (i == 3) {
-        value(t[i], e);  // throws: a bad value
+      } else if (i == 2) {
+        set_value(t[i], e);
       } else {
         throw NetlistError(t[i].line,
                            "unexpected '" + t[i].text + "' in " + e.name + " (" + usage + ")");
+      }
+    }
+    for (const Token& token : assignments) {
+      Assignment a = assignment(token, e.name);
+      if (a.name == "dc" && !a.expression) {
+        e.value = parse_value(a.text);
+      } else if ((a.name == "ac" || a.name == "acmag") && !a.expression) {
+        e.ac = std::complex<long double>(*parse_value(a.text), e.ac ? e.ac->imag() : 0);
+      } else if (a.name == "acphase" && !a.expression) {
+        e.ac = std::complex<long double>(e.ac ? e.ac->real() : 1, *parse_value(a.text));
+      } else {
+        std::vector<Token> one{token};
+        instance_parameters(one, usage, e);
       }
     }
   }
@@ -195,13 +346,18 @@ class Reader {
     return t.size() - 1;
   }
 
+  // X name nodes... subcircuit [params:] [name=value...]
   void subcircuit_call(const Card& card, ElementCard& e) {
-    const std::vector<Token>& t = card.tokens;
-    if (t.size() < 2)
+    std::vector<Token> t;
+    std::vector<Token> assignments;
+    split(card.tokens, t, assignments);
+    if (!t.empty() && lower_case(t.back().text) == "params:") t.pop_back();
+    if (t.empty())
       throw NetlistError(e.line,
                          "no subcircuit named for " + e.name + " (X name nodes... subcircuit)");
-    for (std::size_t i = 1; i + 1 < t.size(); ++i) e.nodes.push_back(t[i].text);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) e.nodes.push_back(t[i].text);
     e.reference = t.back().text;
+    for (const Token& a : assignments) e.parameters.push_back(assignment(a, e.name));
   }
 
   long double value(const Token& token, const ElementCard& e) {
@@ -235,6 +391,22 @@ class Reader {
       remarks_.warnings.push_back(
           {card.line(),
            card.tokens[0].text + " ignored: the matrix is the same for every analysis"});
+    } else if (word == ".param") {
+      param(card);
+    } else if (word == ".global") {
+      top_level_only(card);
+      for (std::size_t k = 1; k < card.tokens.size(); ++k)
+        netlist_.globals.push_back(lower_case(card.tokens[k].text));
+    } else if (word == ".title") {
+      top_level_only(card);
+      std::string title;
+      for (std::size_t k = 1; k < card.tokens.size(); ++k)
+        title += (k > 1 ? " " : "") + card.tokens[k].text;
+      netlist_.title = title;
+    } else if (listed(kNotedCards, word)) {
+      remarks_.notes.push_back({card.line(), card.tokens[0].text +
+                                                 " ignored: it does not change the small-signal "
+                                                 "circuit"});
     } else {
       throw NetlistError(card.line(), "unsupported command " + card.tokens[0].text);
     }
@@ -258,10 +430,14 @@ class Reader {
     // that its cards and its .ends are read as they are meant.
     std::set<std::string> pins;
     for (std::size_t i = 2; i < t.size(); ++i) {
-      if (t[i].text.find('=') != std::string::npos || lower_case(t[i].text) == "params:") {
-        remarks_.errors.push_back(
-            {t[i].line, "subcircuit parameters are not supported (" + t[i].text + ")"});
-        break;
+      if (lower_case(t[i].text) == "params:") continue;
+      if (t[i].text.find('=') != std::string::npos) {
+        try {
+          d.defaults.push_back(assignment(t[i], ".subckt " + d.name));
+        } catch (const NetlistError& e) {
+          remarks_.errors.push_back(e);
+        }
+        continue;
       }
       if (is_ground(t[i].text))
         remarks_.errors.push_back(
@@ -277,6 +453,17 @@ class Reader {
     element_names_.emplace_back();
     subcircuit_names_.emplace_back();
     open_ = static_cast<int>(netlist_.definitions.size()) - 1;
+  }
+
+  // .param name=value ..., kept with the circuit or subcircuit it is in.
+  void param(const Card& card) {
+    if (card.tokens.size() < 2) throw NetlistError(card.line(), ".param sets nothing");
+    for (std::size_t k = 1; k < card.tokens.size(); ++k) {
+      const Token& t = card.tokens[k];
+      if (t.text.find('=') == std::string::npos || t.text[0] == '=')
+        throw NetlistError(t.line, "'" + t.text + "' in .param (.param name=value)");
+      netlist_.definitions[open_].params.push_back(assignment(t, ".param"));
+    }
   }
 
   void ends(const Card& card) {
@@ -327,8 +514,21 @@ class Reader {
     return q;
   }
 
+  // One note per instance parameter that was left, with its elements.
+  void ignored_notes() {
+    for (const auto& [name, elements] : ignored_) {
+      std::string list;
+      for (std::size_t i = 0; i < elements.size() && i < 4; ++i)
+        list += (i ? ", " : "") + elements[i];
+      if (elements.size() > 4) list += " and " + std::to_string(elements.size() - 4) + " more";
+      remarks_.notes.push_back(
+          {0, name + "= of " + list + " ignored: it has no effect on the small-signal circuit"});
+    }
+  }
+
   const Deck& deck_;
   Remarks& remarks_;
+  std::map<std::string, std::vector<std::string>> ignored_;  // parameter -> elements
   Netlist netlist_;
   int open_ = 0;                                         // the definition that cards go to
   std::vector<std::set<std::string>> element_names_;     // per definition, lower case
