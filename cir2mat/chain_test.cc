@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,101 @@ INSTANTIATE_TEST_SUITE_P(All, SourceRule, testing::ValuesIn(kRuleCases),
                          [](const testing::TestParamInfo<RuleCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Netlists as designers and schematic editors write them: parameters and
+// expressions, subcircuit parameters, named values, m=, instance
+// parameters that have no small-signal effect, $ comments, µ, .global.
+// The parts are the circuit as the values work out.
+const RuleCase kDialectCases[] = {
+    {"parameters",
+     "Parameters and expressions\n"
+     ".param Rf=10k gm = 2m\n"
+     ".param Rl={Rf/2}\n"
+     "Vin in 0 AC 1\n"
+     "R1 in a {Rf}\nR2 a 0 {Rf}\n"
+     "G1 out 0 a 0 {gm}\nG2 out2 0 out 0 {gm}\n"
+     "R3 out 0 {Rl}\n"
+     "R4 out2 0 R={2*Rf} tc1=0.001 tc2=1e-6 $ as KiCad writes them\n"
+     "C1 out out2 C=10p\n"
+     "L1 out2 0 L='1m' m=2\n"
+     "C2 a 0 0.1µF\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 10e3},
+      {'R', "R2", {"a", "0"}, "", 10e3},
+      {'G', "G1", {"out", "0", "a", "0"}, "", 2e-3},
+      {'G', "G2", {"out2", "0", "out", "0"}, "", 2e-3},
+      {'R', "R3", {"out", "0"}, "", 5e3},
+      {'R', "R4", {"out2", "0"}, "", 20e3},
+      {'C', "C1", {"out", "out2"}, "", 10e-12},
+      {'L', "L1", {"out2", "0"}, "", 0.5e-3},
+      {'C', "C2", {"a", "0"}, "", 0.1e-6}},
+     "tc1= of R4 ignored: it has no effect on the small-signal circuit"},
+    {"subcircuit_parameters",
+     "Subcircuit parameters\n"
+     ".param gain=3\n"
+     ".subckt amp in out params: R=1k k={gain}\n"
+     ".param R2={2*R}\n"
+     "R1 in mid {R}\nE1 out 0 mid 0 {k}\nR2 mid 0 {R2}\nRo out 0 10k m={k}\n"
+     ".ends\n"
+     "Vin in 0 AC 1\n"
+     "X1 in a amp R=2k\n"
+     "X2 a b amp params: k={gain+2}\n"
+     "RL b 0 1k\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "X1.R1", {"in", "X1.mid"}, "", 2e3},
+      {'E', "X1.E1", {"a", "0", "X1.mid", "0"}, "", 3},
+      {'R', "X1.R2", {"X1.mid", "0"}, "", 4e3},
+      {'R', "X1.Ro", {"a", "0"}, "", 10e3 / 3},
+      {'R', "X2.R1", {"a", "X2.mid"}, "", 1e3},
+      {'E', "X2.E1", {"b", "0", "X2.mid", "0"}, "", 5},
+      {'R', "X2.R2", {"X2.mid", "0"}, "", 2e3},
+      {'R', "X2.Ro", {"b", "0"}, "", 2e3},
+      {'R', "RL", {"b", "0"}, "", 1e3}},
+     ""},
+    {"globals_and_title",
+     ".title Global supply node\n"
+     ".global vdd\n"
+     "Vin in 0 AC 1\n"
+     "Vdd vdd 0 DC 5 $ a supply: 0 here\n"
+     "X1 in out stage\n"
+     ".subckt stage a b\n"
+     "R1 a b 1k\n"
+     "R2 vdd b 2.2k ; vdd is the main circuit's\n"
+     "C1 b 0 1nF\n"
+     ".ends\n"
+     "Rload vdd 0 100\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'V', "Vdd", {"vdd", "0"}, "", 0},
+      {'R', "X1.R1", {"in", "out"}, "", 1e3},
+      {'R', "X1.R2", {"vdd", "out"}, "", 2.2e3},
+      {'C', "X1.C1", {"out", "0"}, "", 1e-9},
+      {'R', "Rload", {"vdd", "0"}, "", 100}},
+     "Vdd has no AC value"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialect, SourceRule, testing::ValuesIn(kDialectCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// An element whose value is one parameter is named after it: every element
+// of its letter with that parameter shares its entries' names.
+TEST(Parameters, NameTheEntriesOfTheirElements) {
+  e2e::ScratchDir dir;
+  cir::testing::Chain chain(dir, kDialectCases[0].netlist);
+  ASSERT_EQ(chain.failure(), "");
+  std::map<std::string, std::set<std::string>> names;  // element -> its entries
+  for (const cir::testing::LegendRow& r : chain.legend()) names[r.what].insert(r.name);
+  using Names = std::set<std::string>;
+  EXPECT_EQ(names["R1"], (Names{"aRf", "aRfm"}));
+  EXPECT_EQ(names["R2"], (Names{"aRf"}));
+  EXPECT_EQ(names["G1"], (Names{"agm"}));
+  EXPECT_EQ(names["G2"], (Names{"agm"}));
+  EXPECT_EQ(names["R3"], (Names{"aRl"}));
+  EXPECT_EQ(names["R4"], (Names{"aR4"})) << "an expression is no symbol";
+  EXPECT_EQ(names["L1"], (Names{"aL1"}));
+  if (HasFailure()) dir.keep();
+}
 
 // .tf: the transfer function from one source, every other source set to 0.
 TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {

@@ -143,6 +143,26 @@ const Fault kFaults[] = {
     {"t\nR1 a 0 1\n.tf v(a) R1\n", 3, ".tf source R1 is not a V or I source"},
     {"t\nR1 a 0 1\n.print v(a,0)\n", 3,
      "v(a,0): voltages between two nodes are not unknowns (add an E source with gain 1)"},
+    // Instance parameters, expressions, parameters.
+    {"t\nR1 a 0 1k foo=1\n", 2,
+     "unknown parameter foo= for R1 (R name n+ n- value; it takes r=, m=, tc=, tc1=, tc2=, "
+     "temp=, dtemp=, noisy=, scale=, w=, l=)"},
+    {"t\nE1 a 0 b 0 2 m=2\nR1 b 0 1\n", 2,
+     "unknown parameter m= for E1 (E name n+ n- nc+ nc- gain; it takes gain=)"},
+    {"t\nR1 a 0 1k m=x\n", 2, "bad value 'x' for m= of R1 (a number, or an expression in braces)"},
+    {"t\nR1 a 0 1k R=2k\n", 2, "a second value for R1 (R=2k)"},
+    {"t\nR1 a 0 1k m={1-1}\n", 2, "m= of R1 is 0: the multiplier must be positive"},
+    {"t\nR1 a 0 {Rx}\n", 2, "{Rx} for R1: undefined parameter Rx"},
+    {"t\n.param k=0\nR1 a 0 {k}\n", 3, "the value of R1 is 0: its entry would be 1/0"},
+    {"t\n.param x\n", 2, "'x' in .param (.param name=value)"},
+    {"t\nX1 a s nope=1\n.subckt s p\nR1 p 0 1\n.ends\n", 2,
+     "subcircuit s has no parameter nope (given by X1)"},
+    {"t\nX1 a s\n.subckt s p params: r={1/0}\nR1 p 0 {r}\n.ends\n", 3,
+     "{1/0} for r= of .subckt s in X1: division by 0"},
+    // A missing node, the value taken for one.
+    {"t\nV1 a 0 1\nR2 a 10k\n", 3,
+     "a node of R2 is missing: '10k' stands where a node should, and looks like a value (R name "
+     "n+ n- value)"},
     // Sources.
     {"t\nV1 a 0 AC 1 90\nR1 a 0 1\n", 2,
      "AC phase 90 in V1: the matrix file holds real values, so the phase must be a multiple "

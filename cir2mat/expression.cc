@@ -147,7 +147,20 @@ class Parser {
     fail("undefined parameter " + written);
   }
 
+  static bool known(const std::string& key) {
+    static constexpr std::string_view kNames[] = {"sqrt", "exp",  "ln",   "log",   "log10", "abs",
+                                                  "sin",  "cos",  "tan",  "asin",  "acos",  "atan",
+                                                  "sinh", "cosh", "tanh", "floor", "ceil",  "int",
+                                                  "pow",  "pwr",  "min",  "max",   "atan2"};
+    for (std::string_view n : kNames)
+      if (n == key) return true;
+    return false;
+  }
+
   long double call(const std::string& key, const std::string& written) {
+    if (key == "v" || key == "i")
+      fail(written + "(...) in an expression: the value of an element is a number");
+    if (!known(key)) fail("unknown function " + written);
     std::vector<long double> args;
     if (!take(")")) {
       do args.push_back(sum());

@@ -67,6 +67,8 @@ class Reader {
  public:
   Reader(const Deck& deck, Remarks& remarks) : deck_(deck), remarks_(remarks) {
     netlist_.title = deck.title;
+    // The title line may be a .title card, as schematic editors write it.
+    if (lower_case(deck.title.substr(0, 7)) == ".title ") netlist_.title = deck.title.substr(7);
     netlist_.definitions.emplace_back();
     element_names_.emplace_back();
     subcircuit_names_.emplace_back();
