@@ -8,6 +8,7 @@
 
 #include <Eigen/Dense>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <set>
@@ -336,6 +337,9 @@ struct RuleCase {
   std::string netlist;
   std::vector<Part> parts;
   const char* note;  // part of the note cir2mat gives
+  // Files written beside the netlist (included ones), name and text.
+  std::vector<std::pair<std::string, std::string>> files = {};
+  int warnings = 0;  // lines of warnings cir2mat gives
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
@@ -395,12 +399,19 @@ class SourceRule : public testing::TestWithParam<RuleCase> {};
 TEST_P(SourceRule, ChainMatchesNumericSolve) {
   const RuleCase& c = GetParam();
   e2e::ScratchDir dir;
+  for (const auto& [name, text] : c.files) {
+    std::filesystem::create_directories((dir.work() / name).parent_path());
+    e2e::write_file(dir.work() / name, text);
+  }
   cir::testing::Chain chain(dir, c.netlist);
   ASSERT_EQ(chain.failure(), "");
-  EXPECT_NE(chain.cir2mat_run().errors.find(c.note), std::string::npos)
-      << chain.cir2mat_run().errors;
-  EXPECT_EQ(chain.cir2mat_run().errors.find("warning"), std::string::npos)
-      << chain.cir2mat_run().errors;
+  const std::string& errors = chain.cir2mat_run().errors;
+  EXPECT_NE(errors.find(c.note), std::string::npos) << errors;
+  int warnings = 0;
+  for (std::size_t at = errors.find(": warning: "); at != std::string::npos;
+       at = errors.find(": warning: ", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, c.warnings) << errors;
   expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
   expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
   if (HasFailure()) dir.keep();
@@ -481,6 +492,77 @@ const RuleCase kDialectCases[] = {
       {'R', "Rload", {"vdd", "0"}, "", 100}},
      "Vdd has no AC value"},
 };
+
+// Exports of schematic editors, their libraries included: KiCad's (a
+// .title line, node names with slashes, GND, tc1/tc2 on every resistor, a
+// bias supply, a model library with sections) and qucs-s's (.PARAM cards,
+// values in braces, a math-function include, a .control block).
+const RuleCase kExportCases[] = {
+    {"kicad",
+     ".title KiCad schematic\n"
+     ".include \"models/stage.lib\"\n"
+     ".lib \"models/parts.lib\" typical\n"
+     "V1 /in GND dc 0 ac 1 sin(0 10m 1k)\n"
+     "VCC1 /vcc GND DC 12\n"
+     "R1 /vcc /base 47k tc1=0 tc2=0\n"
+     "R2 /base GND 10k tc1=0 tc2=0\n"
+     "C1 /in /base 1µ\n"
+     "XQ1 /out /base GND gm_stage params: gm=40m\n"
+     "R3 /vcc /out 2.2k tc1=0 tc2=0\n"
+     "C2 /out Net-_C2-Pad2_ 10u\n"
+     "RL Net-_C2-Pad2_ GND 10k tc1=0 tc2=0\n"
+     ".end\n",
+     {{'V', "V1", {"/in", "0"}, "", 1},
+      {'V', "VCC1", {"/vcc", "0"}, "", 0},
+      {'R', "R1", {"/vcc", "/base"}, "", 47e3},
+      {'R', "R2", {"/base", "0"}, "", 10e3},
+      {'C', "C1", {"/in", "/base"}, "", 1e-6},
+      {'R', "XQ1.Rpi", {"/base", "0"}, "", 2.5e3},
+      {'G', "XQ1.G1", {"/out", "0", "/base", "0"}, "", 40e-3},
+      {'R', "XQ1.Ro", {"/out", "0"}, "", 100e3},
+      {'R', "R3", {"/vcc", "/out"}, "", 2.2e3},
+      {'C', "C2", {"/out", "Net-_C2-Pad2_"}, "", 10e-6},
+      {'R', "RL", {"Net-_C2-Pad2_", "0"}, "", 10e3}},
+     "tc1= of R1, R2, R3, RL ignored",
+     {{"models/stage.lib",
+       "* the transistor stage, small-signal\n"
+       ".subckt gm_stage c b e params: gm=10m\n"
+       "Rpi b e {beta/gm}\n"
+       "G1 c e b e {gm}\n"
+       "Ro c e 100k\n"
+       ".ends\n"},
+      {"models/parts.lib",
+       "* corners\n.lib typical\n.param beta=100\n.endl\n.lib worst\n.param beta=50\n.endl\n"}}},
+    {"qucs_s",
+     "* Qucs 24.2.1  /home/user/rc.sch\n"
+     ".INCLUDE \"mathfunc.inc\"\n"
+     ".PARAM C0=100n\n"
+     ".PARAM R0=1k\n"
+     "V1 _net0 0 DC 0 AC 1 SIN(0 1 1K 0 0 0)\n"
+     "R1 _net0 _net1  {R0} tc1=0.0 tc2=0.0 \n"
+     "C1 _net1 0  {C0} \n"
+     "R2 _net1 _net2  {R0*2} tc1=0.0 tc2=0.0\n"
+     "C2 _net2 0 {C0/2}\n"
+     "V2 _net3 0 DC 5\n"
+     "R3 _net3 _net2 10K tc1=0.0 tc2=0.0\n"
+     ".control\nset filetype=ascii\nac dec 10 1 1meg\nwrite rc.txt v(_net2)\n.endc\n"
+     ".END\n",
+     {{'V', "V1", {"_net0", "0"}, "", 1},
+      {'R', "R1", {"_net0", "_net1"}, "", 1e3},
+      {'C', "C1", {"_net1", "0"}, "", 100e-9},
+      {'R', "R2", {"_net1", "_net2"}, "", 2e3},
+      {'C', "C2", {"_net2", "0"}, "", 50e-9},
+      {'V', "V2", {"_net3", "0"}, "", 0},
+      {'R', "R3", {"_net3", "_net2"}, "", 10e3}},
+     "V2 has no AC value",
+     {{"mathfunc.inc", ".func log2(x) {log(x)/log(2)}\n.func sgn(x) {x/abs(x)}\n"}},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Exports, SourceRule, testing::ValuesIn(kExportCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Dialect, SourceRule, testing::ValuesIn(kDialectCases),
                          [](const testing::TestParamInfo<RuleCase>& info) {

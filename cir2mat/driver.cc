@@ -36,8 +36,9 @@ int usage_error(const std::string& what, std::ostream& err) {
 
 void print(std::ostream& err, const std::string& file, const Deck& deck, const char* what,
            const Diagnostic& d) {
-  err << file;
-  if (d.line > 0) err << ":" << d.line;
+  const Origin o = origin(deck, d.line);
+  err << (o.file == 0 ? file : deck.files[o.file]);
+  if (d.line > 0) err << ":" << o.line;
   err << ": " << what << ": " << d.message << "\n";
   const std::string_view text = line_text(deck, d.line);
   if (text.size() > kQuoted) {
@@ -85,6 +86,35 @@ bool read_file(const std::string& name, std::string& text, std::ostream& err) {
   return true;
 }
 
+// Included files, named relative to the file that includes them.
+Includer includer_for(const std::string& input) {
+  Includer includer;
+  std::error_code ignored;
+  includer.netlist = fs::weakly_canonical(input, ignored).string();
+  includer.read = [input](const std::string& name, const std::string& from,
+                          std::string& why) -> std::optional<IncludedFile> {
+    const fs::path base = fs::path(from.empty() ? input : from).parent_path();
+    const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
+    IncludedFile f;
+    f.path = path.lexically_normal().string();
+    std::error_code error;
+    f.key = fs::weakly_canonical(path, error).string();
+    if (fs::exists(path, error) && !fs::is_regular_file(path, error)) {
+      why = "not a regular file";
+      return std::nullopt;
+    }
+    std::ostringstream message;
+    if (!read_file(f.path, f.text, message)) {
+      why = message.str();
+      why = why.substr(why.rfind(": ") + 2);
+      if (!why.empty() && why.back() == '\n') why.pop_back();
+      return std::nullopt;
+    }
+    return f;
+  };
+  return includer;
+}
+
 int translate_file(const std::string& input, std::ostream& out, std::ostream& err) {
   const fs::path mat = fs::path(input).replace_extension(".mat");
   const fs::path legend = fs::path(input).replace_extension(".legend");
@@ -95,7 +125,8 @@ int translate_file(const std::string& input, std::ostream& out, std::ostream& er
 
   Translation t;
   try {
-    translate(raw, fs::path(input).filename().string(), legend.filename().string(), t);
+    translate(raw, fs::path(input).filename().string(), legend.filename().string(), t,
+              includer_for(input));
   } catch (const NetlistError& e) {
     print_remarks(err, input, t, false);
     std::vector<Diagnostic> errors = t.remarks.errors;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "cir2mat/cards.h"
 #include "tests/process.h"
 
 namespace {
@@ -196,6 +197,62 @@ TEST(Cir2mat, EveryNodeCountsTowardsTheRows) {
             std::string::npos)
       << r.err.substr(0, 300);
   EXPECT_FALSE(fs::exists(dir.work() / "circuit.mat"));
+}
+
+// Included files are read relative to the file that includes them; a
+// fault in one is reported at its own file and line; loops, depth and
+// missing files and sections are refused.
+TEST(Cir2mat, IncludedFiles) {
+  e2e::ScratchDir dir;
+  const fs::path w = dir.work();
+  fs::create_directories(w / "lib" / "deep");
+  e2e::write_file(w / "lib" / "a.inc", "R2 a 0 2k\n.include deep/b.inc\n");
+  e2e::write_file(w / "lib" / "deep" / "b.inc", "* b\nR3 a 0 3k\n");
+  e2e::write_file(w / "lib" / "bad.inc", "* first\nR9 a 0 4k7\n");
+  e2e::write_file(w / "lib" / "loop1.inc", ".inc loop2.inc\n");
+  e2e::write_file(w / "lib" / "loop2.inc", "\n.include 'loop1.inc'\n");
+  e2e::write_file(w / "lib" / "self.inc", ".include ../circuit.cir\n");
+  e2e::write_file(w / "lib" / "sections.lib", ".lib one\nR4 a 0 1\n.endl\n");
+  for (int i = 0; i <= cir::kMaxIncludeDepth; ++i)
+    e2e::write_file(
+        w / ("n" + std::to_string(i) + ".inc"),
+        i < cir::kMaxIncludeDepth ? ".include n" + std::to_string(i + 1) + ".inc\n" : "R5 a 0 1\n");
+
+  const Outcome good = translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n.include lib/a.inc\n");
+  EXPECT_EQ(good.status, cir::kExitWritten) << good.err;
+  const std::string legend = e2e::read_file(w / "circuit.legend");
+  EXPECT_NE(legend.find("aR3\tR3\tconductance\t3000"), std::string::npos) << legend;
+
+  const std::string file = (w / "circuit.cir").string();
+  const struct {
+    std::string cards, err;
+  } kCases[] = {
+      {".include lib/bad.inc\n",
+       (w / "lib/bad.inc").string() + ":2: error: bad value '4k7' for R9\n    R9 a 0 4k7\n"},
+      {".include lib/loop1.inc\n",
+       (w / "lib/loop2.inc").string() +
+           ":2: error: a loop of includes: " + (w / "lib/loop1.inc").string() + " -> " +
+           (w / "lib/loop2.inc").string() + " -> " + (w / "lib/loop1.inc").string() + "\n"},
+      {".include lib/self.inc\n",
+       (w / "lib/self.inc").string() +
+           ":1: error: a loop of includes: " + (w / "circuit.cir").string() + " -> " +
+           (w / "lib/self.inc").string() + " -> " + (w / "circuit.cir").string() + "\n"},
+      {".include nowhere.inc\n",
+       file + ":3: error: cannot read nowhere.inc: No such file or directory\n"},
+      {".include lib\n", file + ":3: error: cannot read lib: not a regular file\n"},
+      {".lib lib/sections.lib two\n", file + ":3: error: no section two in the library\n"},
+      {".include n0.inc\n", (w / "n19.inc").string() +
+                                ":1: error: .include n20.inc: includes nested more than 20 "
+                                "deep\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome r = translate(dir, "t\nV1 a 0 1\n" + c.cards);
+    EXPECT_EQ(r.status, cir::kExitError);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+  }
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\n.lib lib/sections.lib ONE\n").status, cir::kExitWritten);
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\n.include n1.inc\n").status, cir::kExitWritten)
+      << "20 deep";
 }
 
 TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {

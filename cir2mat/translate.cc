@@ -28,8 +28,8 @@ void symbolic_note(const Circuit& circuit, Remarks& remarks) {
 }  // namespace
 
 void translate(std::string_view raw, const std::string& source, const std::string& legend,
-               Translation& t) {
-  t.deck = read_cards(raw);
+               Translation& t, const Includer& includer) {
+  read_cards(raw, includer, t.deck);
   const Netlist netlist = read_netlist(t.deck, t.remarks);
   t.circuit = expand_subcircuits(netlist);
   apply_source_rule(t.circuit, t.remarks);
