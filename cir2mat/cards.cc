@@ -1,5 +1,6 @@
 #include "cir2mat/cards.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cir2mat/diagnostic.h"
@@ -212,6 +213,12 @@ class DeckReader {
     deck_.files.push_back(got->path);
     deck_.keys.push_back(got->key);
     chain_.push_back(file);
+    if (deck_.lines.size() +
+            static_cast<std::size_t>(std::count(got->text.begin(), got->text.end(), '\n')) >
+        kMaxDeckLines)
+      throw NetlistError(card.line(), card.tokens[0].text + " " + name +
+                                          ": the files come to more than " +
+                                          std::to_string(kMaxDeckLines) + " lines");
     std::vector<Card> cards = read(got->text, file, false);
     chain_.pop_back();
     return cards;

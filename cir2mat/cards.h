@@ -45,7 +45,8 @@ struct Deck {
   std::vector<Card> cards;
 };
 
-constexpr int kMaxIncludeDepth = 20;  // files within included files
+constexpr int kMaxIncludeDepth = 20;           // files within included files
+constexpr std::size_t kMaxDeckLines = 200000;  // of all files, each time it is included
 
 struct IncludedFile {
   std::string path;  // how messages name it
@@ -67,7 +68,8 @@ struct Includer {
 // Reads the raw bytes of a netlist. CR bytes are dropped and a byte 26 ends
 // the text (of each file), as everywhere in this suite. Throws NetlistError
 // for a control character, a continuation line with no card before it, a
-// file that cannot be read, includes nested beyond kMaxIncludeDepth, a
+// file that cannot be read, includes nested beyond kMaxIncludeDepth or
+// bringing the lines beyond kMaxDeckLines, a
 // loop of includes (naming the chain of files) and a missing section.
 Deck read_cards(std::string_view raw, const Includer& includer = {});
 

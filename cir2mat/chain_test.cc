@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -35,6 +36,7 @@ class Mna {
  public:
   Mna(const std::vector<Part>& parts, std::complex<double> s) : s_(s) {
     for (const Part& p : parts) {
+      if (p.letter == 'L') inductance_[p.name] = p.value;
       for (const std::string& n : p.nodes) node(n);
       if (std::string("VEHLON").find(p.letter) != std::string::npos) branch_[p.name] = 0;
     }
@@ -104,6 +106,15 @@ class Mna {
       case 'H':
         branch(n[0], n[1]), add(k, branch_.at(p.control), -v);
         break;
+      case 'K': {  // control: "L1 L2"; the mutual inductance in both branch equations
+        const std::string first = p.control.substr(0, p.control.find(' '));
+        const std::string second = p.control.substr(p.control.find(' ') + 1);
+        const double m =
+            v * std::sqrt(static_cast<double>(inductance_.at(first) * inductance_.at(second)));
+        add(branch_.at(first), branch_.at(second), -s_ * m);
+        add(branch_.at(second), branch_.at(first), -s_ * m);
+        break;
+      }
       case 'O':
         add(n[0], k, 1), add(k, n[1], 1), add(k, n[2], -1);
         break;
@@ -116,6 +127,7 @@ class Mna {
   std::complex<double> s_;
   std::map<std::string, int> nodes_;
   std::map<std::string, int> branch_;
+  std::map<std::string, long double> inductance_;
   Eigen::MatrixXcd a_;
   Eigen::VectorXcd b_;
 };
@@ -491,6 +503,23 @@ const RuleCase kDialectCases[] = {
       {'C', "X1.C1", {"out", "0"}, "", 1e-9},
       {'R', "Rload", {"vdd", "0"}, "", 100}},
      "Vdd has no AC value"},
+    {"coupled_inductors",
+     "Two transformers\n"
+     "Vin in 0 AC 1\nR1 in a 50\nL1 a 0 1m\nL2 b 0 4m\nK1 L1 L2 0.95\nR2 b 0 1k\n"
+     "C1 b 0 10n\nL3 c 0 2m\nL4 c d 3m\nKx L4 L3 {-0.5}\nR3 b c 100\nR4 d 0 200\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 50},
+      {'L', "L1", {"a", "0"}, "", 1e-3},
+      {'L', "L2", {"b", "0"}, "", 4e-3},
+      {'K', "K1", {}, "L1 L2", 0.95},
+      {'R', "R2", {"b", "0"}, "", 1e3},
+      {'C', "C1", {"b", "0"}, "", 10e-9},
+      {'L', "L3", {"c", "0"}, "", 2e-3},
+      {'L', "L4", {"c", "d"}, "", 3e-3},
+      {'K', "Kx", {}, "L4 L3", -0.5},
+      {'R', "R3", {"b", "c"}, "", 100},
+      {'R', "R4", {"d", "0"}, "", 200}},
+     "coupled inductors (K1, Kx)"},
 };
 
 // Exports of schematic editors, their libraries included: KiCad's (a

@@ -13,10 +13,11 @@
 namespace cir {
 
 struct Element {
-  char letter = 0;         // R C L G E F H V I O N
-  std::string name;        // full name as written, X1.X2.Rpi
-  std::vector<int> nodes;  // in the order of the card
-  int control = -1;        // F, H: the index of the controlling V source
+  char letter = 0;           // R C L G E F H V I O N K
+  std::string name;          // full name as written, X1.X2.Rpi
+  std::vector<int> nodes;    // in the order of the card
+  int control = -1;          // F, H: the index of the controlling V source
+  std::vector<int> coupled;  // K: the indices of its two inductors
   long double value = 1;
   bool symbolic = false;  // no value was given; `value` is 1
   // V and I as read: the AC magnitude and phase (degrees) of an AC

@@ -105,7 +105,7 @@ struct Fault {
 const Fault kFaults[] = {
     // Unknown element letters.
     {"t\nQ1 c b e npn\n", 2,
-     "unknown element letter 'Q' (Q1); the elements are R C L G E F H V I O N and X"},
+     "unknown element letter 'Q' (Q1); the elements are R C L G E F H V I O N K and X"},
     {"t\nR1 a b 1\n.option2 x\n", 3, "unsupported command .option2"},
     // Wrong numbers of nodes.
     {"t\nR1 a\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
@@ -160,6 +160,15 @@ const Fault kFaults[] = {
      "subcircuit s has no parameter nope (given by X1)"},
     {"t\nX1 a s\n.subckt s p params: r={1/0}\nR1 p 0 {r}\n.ends\n", 3,
      "{1/0} for r= of .subckt s in X1: division by 0"},
+    // Coupled inductors.
+    {"t\nL1 a 0 1m\nL2 a 0 1m\nK1 L1 L2 1\n", 4,
+     "coupling 1 of K1: it must lie between -1 and 1, and not be 0 (a coupling of 1 makes the "
+     "inductances singular)"},
+    {"t\nL1 a 0 1m\nL2 a 0 1m\nL3 a 0 1m\nK1 L1 L2 0.5\nK2 L3 L2 0.5\n", 6,
+     "L2 is coupled by K1 and by K2: an inductor may be coupled once"},
+    {"t\nL1 a 0 1m\nR2 a 0 1m\nK1 L1 R2 0.5\n", 4,
+     "R2 is not an inductor, for K1 (K name L1 L2 coupling)"},
+    {"t\nL1 a 0 1m\nK1 L1 L9 0.5\n", 3, "no inductor L9 for K1 in its circuit"},
     // A missing node, the value taken for one.
     {"t\nV1 a 0 1\nR2 a 10k\n", 3,
      "a node of R2 is missing: '10k' stands where a node should, and looks like a value (R name "
@@ -292,7 +301,7 @@ TEST(Cir2mat, EveryFaultOfTheCardsIsReported) {
                        ":2: error: wrong number of nodes for R1 (R name n+ n- value)\n    R1 a\n" +
                        file +
                        ":4: error: unknown element letter 'Q' (Q1); the elements are R C L "
-                       "G E F H V I O N and X\n    Q1 c b e\n" +
+                       "G E F H V I O N K and X\n    Q1 c b e\n" +
                        file + ":5: error: pin p twice in .subckt s\n    .subckt s p p\n" + file +
                        ":6: error: bad value '1,5' for R1\n    R1 p 0 1,5\n" + file +
                        ":9: error: unsupported command .nosuch\n    .nosuch m d\n" +

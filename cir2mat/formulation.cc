@@ -206,6 +206,15 @@ class Formulation {
         add("", EntryKind::unit, k, n[1], 1, 1);
         add("r", EntryKind::gain, k, branch_[e.control], v, v);
         break;
+      case 'K':  // between the node pairs of its inductors, both ways
+        for (int way = 0; way < 2; ++way) {
+          const int a = 2 * way, b = 2 - 2 * way;
+          add("", EntryKind::inductance, n[a], n[b], 1 / v, v);
+          add("m", EntryKind::inductance, n[a], n[b + 1], -1 / v, -v);
+          add("m", EntryKind::inductance, n[a + 1], n[b], -1 / v, -v);
+          add("", EntryKind::inductance, n[a + 1], n[b + 1], 1 / v, v);
+        }
+        break;
       case 'O':
         add("", EntryKind::unit, n[0], k, 1, 1);
         nullator(k, n[1], n[2]);

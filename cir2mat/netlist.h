@@ -24,7 +24,7 @@ struct Assignment {
 //   R C L  name n+ n- value          G E  name n+ n- nc+ nc- value
 //   F H    name n+ n- Vctl value     V I  name n+ n- value
 //   O      name out in+ in-          N    name out+ out- in+ in-
-//   X      name nodes... subcircuit
+//   X      name nodes... subcircuit   K    name L1 L2 coupling
 struct ElementCard {
   char letter = 0;
   std::string name;                  // as written, letter included
@@ -37,6 +37,7 @@ struct ElementCard {
   // The instance parameters (m=2, tc1=...), and for X the parameters of
   // the call.
   std::vector<Assignment> parameters;
+  std::vector<std::string> inductors;  // K: the two inductors it couples
   // V and I: the AC magnitude and phase (degrees) when the card has AC;
   // `value` is then the DC value, if one is given.
   std::optional<std::complex<long double>> ac;  // {magnitude, phase}

@@ -114,11 +114,13 @@ class Reader {
       subcircuit_call(card, e);
     } else if (e.letter == 'V' || e.letter == 'I') {
       source(card, e);
+    } else if (e.letter == 'K') {
+      coupling(card, e);
     } else if (const Form* f = form_of(e.letter)) {
       fixed_form(card, *f, e);
     } else {
       throw NetlistError(e.line, "unknown element letter '" + std::string(1, t[0].text[0]) + "' (" +
-                                     e.name + "); the elements are R C L G E F H V I O N and X");
+                                     e.name + "); the elements are R C L G E F H V I O N K and X");
     }
     if (!element_names_[open_].insert(lower_case(e.name)).second)
       throw NetlistError(e.line, "a second element named " + e.name + " in the same circuit");
@@ -346,6 +348,22 @@ class Reader {
       }
     }
     return t.size() - 1;
+  }
+
+  // K name L1 L2 coupling: the mutual inductance k sqrt(L1 L2).
+  void coupling(const Card& card, ElementCard& e) {
+    std::vector<Token> t, assignments;
+    split(card.tokens, t, assignments);
+    const char* usage = "K name L1 L2 coupling";
+    if (t.size() != 3 || !assignments.empty())
+      throw NetlistError(e.line, e.name + " couples two inductors (" + std::string(usage) + ")");
+    for (int i = 0; i < 2; ++i) {
+      if (upper_case(t[i].text)[0] != 'L')
+        throw NetlistError(t[i].line,
+                           t[i].text + " is not an inductor, for " + e.name + " (" + usage + ")");
+      e.inductors.push_back(t[i].text);
+    }
+    set_value(t[2], e);
   }
 
   // X name nodes... subcircuit [params:] [name=value...]

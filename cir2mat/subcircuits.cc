@@ -201,6 +201,8 @@ class Expander {
       throw NetlistError(card.line, "a second element named " + e.name);
     controls_.push_back(card.letter == 'F' || card.letter == 'H' ? call.prefix + card.reference
                                                                  : std::string());
+    coupled_.push_back({});
+    for (const std::string& l : card.inductors) coupled_.back().push_back(call.prefix + l);
     circuit_.elements.push_back(std::move(e));
   }
 
@@ -221,6 +223,12 @@ class Expander {
   void resolve_controls() {
     for (std::size_t i = 0; i < circuit_.elements.size(); ++i) {
       Element& e = circuit_.elements[i];
+      for (const std::string& l : coupled_[i]) {
+        auto found = circuit_.element_index.find(lower_case(l));
+        if (found == circuit_.element_index.end() || circuit_.elements[found->second].letter != 'L')
+          throw NetlistError(e.line, "no inductor " + l + " for " + e.name + " in its circuit");
+        e.coupled.push_back(found->second);
+      }
       if (controls_[i].empty()) continue;
       auto found = circuit_.element_index.find(lower_case(controls_[i]));
       if (found == circuit_.element_index.end())
@@ -239,7 +247,8 @@ class Expander {
   const Netlist& netlist_;
   std::vector<std::map<std::string, int>> scope_;  // definitions written in each
   Circuit circuit_;
-  std::vector<std::string> controls_;  // full Vctl name per element, or ""
+  std::vector<std::string> controls_;              // full Vctl name per element, or ""
+  std::vector<std::vector<std::string>> coupled_;  // full names of a K's inductors
   std::vector<const Call*> stack_;
   std::set<std::string> globals_;  // lower case
   int cards_ = 0;

@@ -1,5 +1,6 @@
 #include "cir2mat/translate.h"
 
+#include "cir2mat/coupling.h"
 #include "cir2mat/formulation.h"
 #include "cir2mat/legend_file.h"
 #include "cir2mat/mat_file.h"
@@ -33,6 +34,7 @@ void translate(std::string_view raw, const std::string& source, const std::strin
   const Netlist netlist = read_netlist(t.deck, t.remarks);
   t.circuit = expand_subcircuits(netlist);
   apply_source_rule(t.circuit, t.remarks);
+  apply_coupling(t.circuit, t.remarks);
   if (t.circuit.nodes() == 0) throw NetlistError(0, "the circuit has no node other than ground");
   t.system = formulate(t.circuit, netlist);
   check_topology(t.circuit, t.remarks);
