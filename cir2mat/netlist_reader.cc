@@ -48,6 +48,10 @@ constexpr std::string_view kNotedCards[] = {".func",    ".meas",    ".measure", 
 // matrix has no use for.
 constexpr std::string_view kSourceFunctions[] = {"sin", "pulse", "pwl", "exp", "sffm", "am"};
 
+// What may follow v or i in a request: magnitude (dB), phase, real and
+// imaginary parts.
+constexpr std::string_view kPartForms[] = {"db", "p", "m", "r", "i", "ph"};
+
 // The analysis word that may open a .print card.
 constexpr std::string_view kPrintTypes[] = {"ac", "dc", "tran", "noise", "op", "disto"};
 
@@ -499,9 +503,10 @@ class Reader {
     if (card.tokens.size() > 1 && listed(kPrintTypes, lower_case(card.tokens[1].text))) from = 2;
     if (from == card.tokens.size()) throw NetlistError(card.line(), ".print names no unknown");
     std::string text;
-    for (std::size_t i = from; i < card.tokens.size(); ++i) text += card.tokens[i].text;
+    for (std::size_t i = from; i < card.tokens.size(); ++i) text += card.tokens[i].text + " ";
     std::size_t at = 0;
-    while (at < text.size()) netlist_.prints.push_back(quantity(text, at, card.line()));
+    while (text.find_first_not_of(' ', at) != std::string::npos)
+      netlist_.prints.push_back(quantity(text, at, card.line()));
   }
 
   void tf(const Card& card) {
@@ -509,27 +514,44 @@ class Reader {
     if (card.tokens.size() < 3)
       throw NetlistError(card.line(), ".tf needs an output and a source (.tf v(OUT) VIN)");
     std::string text;
-    for (std::size_t i = 1; i + 1 < card.tokens.size(); ++i) text += card.tokens[i].text;
+    for (std::size_t i = 1; i + 1 < card.tokens.size(); ++i) text += card.tokens[i].text + " ";
     std::size_t at = 0;
     netlist_.tf_output = quantity(text, at, card.line());
-    if (at != text.size()) throw NetlistError(card.line(), ".tf has one output (.tf v(OUT) VIN)");
+    if (text.find_first_not_of(' ', at) != std::string::npos)
+      throw NetlistError(card.line(), ".tf has one output (.tf v(OUT) VIN)");
     netlist_.tf_source = card.tokens.back().text;
   }
 
-  // v(NAME) or i(NAME) at text[at]; moves `at` behind it.
+  // v(NAME) or i(NAME) at text[at], the tokens joined by blanks; moves
+  // `at` behind it. The forms of magnitude, phase and parts (vdb, vp, vm,
+  // vr, vi, and for currents the same) are taken for the unknown itself.
   Quantity quantity(const std::string& text, std::size_t& at, int line) {
+    at = text.find_first_not_of(' ', at);
     const std::size_t open = text.find('(', at);
     const std::size_t close = text.find(')', at);
-    const std::string kind = lower_case(text.substr(at, open - at));
+    std::string kind = lower_case(text.substr(at, open - at));
+    while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+    const std::string written = kind;
+    if (kind.size() > 1 && (kind[0] == 'v' || kind[0] == 'i') &&
+        listed(kPartForms, std::string_view(kind).substr(1)))
+      kind = kind.substr(0, 1);
     if (open == std::string::npos || close == std::string::npos || close < open ||
-        (kind != "v" && kind != "i"))
-      throw NetlistError(line, "'" + text.substr(at) + "': the unknowns are v(node) and i(source)");
-    Quantity q{kind == "i", text.substr(open + 1, close - open - 1), line};
+        (kind != "v" && kind != "i")) {
+      const std::string token = text.substr(at, text.find(' ', at) - at);
+      throw NetlistError(line, "'" + token + "': the unknowns are v(node) and i(source)");
+    }
+    std::string name = text.substr(open + 1, close - open - 1);
+    name.erase(0, name.find_first_not_of(' '));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    Quantity q{kind == "i", name, line};
     if (q.name.find(',') != std::string::npos)
       throw NetlistError(line, "v(" + q.name +
                                    "): voltages between two nodes are not unknowns "
                                    "(add an E source with gain 1)");
     if (q.name.empty()) throw NetlistError(line, kind + "() names nothing");
+    if (written != kind)
+      remarks_.notes.push_back({line, written + "(" + q.name + ") is taken as " + kind + "(" +
+                                          q.name + "): the unknown is the complex value"});
     at = close + 1;
     return q;
   }

@@ -100,4 +100,25 @@ TEST(ReadNetlist, SubcircuitsNestAndRequestsName) {
   EXPECT_EQ(remarks.warnings[1].message, ".control block ignored");
 }
 
+// Each request is one token or more (i( Vin )); a fault names the token.
+TEST(ReadNetlist, RequestsAreReadTokenByToken) {
+  cir::Remarks remarks;
+  const cir::Netlist n =
+      read("t\n.print ac vdb(out) vp(out) i( Vin ) v(a)\n.tf v(b ) Vin\n", &remarks);
+  ASSERT_EQ(n.prints.size(), 4u);
+  EXPECT_EQ(n.prints[0].name, "out");
+  EXPECT_FALSE(n.prints[1].current);
+  EXPECT_EQ(n.prints[2].name, "Vin");
+  EXPECT_EQ(n.tf_output->name, "b");
+  ASSERT_EQ(remarks.notes.size(), 2u);
+  EXPECT_EQ(remarks.notes[0].message,
+            "vdb(out) is taken as v(out): the unknown is the complex value");
+  try {
+    read("t\n.print ac v(out) mag(out) v(b)\n");
+    ADD_FAILURE() << "mag(out) taken";
+  } catch (const cir::NetlistError& e) {
+    EXPECT_EQ(e.message, "'mag(out)': the unknowns are v(node) and i(source)");
+  }
+}
+
 }  // namespace
