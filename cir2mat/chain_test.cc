@@ -520,6 +520,26 @@ const RuleCase kDialectCases[] = {
       {'R', "R3", {"b", "c"}, "", 100},
       {'R', "R4", {"d", "0"}, "", 200}},
      "coupled inductors (K1, Kx)"},
+    {"behavioural_sources",
+     "Linear VALUE and POLY(1)\n"
+     ".param k=2\n"
+     "Vin in 0 AC 1\nR1 in a 1k\nR2 a 0 1k\n"
+     "E1 b 0 VALUE={2*V(a)+1}\nR3 b c 1k\n"
+     "G1 c 0 VALUE = { -1m * v( b, a ) * k }\nR4 c 0 2k\n"
+     "E2 d 0 POLY(1) (c,0) 0.5 3\nR5 d 0 1k\n"
+     "G2 0 e poly(1) d 0 0 1m 0\nR6 e 0 1k\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'R', "R2", {"a", "0"}, "", 1e3},
+      {'E', "E1", {"b", "0", "a", "0"}, "", 2},
+      {'R', "R3", {"b", "c"}, "", 1e3},
+      {'G', "G1", {"c", "0", "b", "a"}, "", -2e-3},
+      {'R', "R4", {"c", "0"}, "", 2e3},
+      {'E', "E2", {"d", "0", "c", "0"}, "", 3},
+      {'R', "R5", {"d", "0"}, "", 1e3},
+      {'G', "G2", {"0", "e", "d", "0"}, "", 1e-3},
+      {'R', "R6", {"e", "0"}, "", 1e3}},
+     ""},
 };
 
 // Exports of schematic editors, their libraries included: KiCad's (a

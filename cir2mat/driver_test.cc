@@ -160,6 +160,17 @@ const Fault kFaults[] = {
      "subcircuit s has no parameter nope (given by X1)"},
     {"t\nX1 a s\n.subckt s p params: r={1/0}\nR1 p 0 {r}\n.ends\n", 3,
      "{1/0} for r= of .subckt s in X1: division by 0"},
+    // E and G as VALUE or POLY(1): linear only.
+    {"t\nR1 a 0 1\nE1 b 0 VALUE={V(a)*V(a)}\n", 3,
+     "the VALUE of E1 is not linear in its voltage: its small-signal gain would depend on the "
+     "operating point"},
+    {"t\nR1 a 0 1\nG1 b 0 VALUE={V(a)-V(b)}\n", 3,
+     "the VALUE of G1 has two voltages, V(a) and V(b): one is taken"},
+    {"t\nR1 a 0 1\nE1 b 0 POLY(2) a 0 b 0 0 1 1\n", 3,
+     "POLY(2) in E1: only POLY(1), of one controlling voltage, is read"},
+    {"t\nR1 a 0 1\nE1 b 0 POLY(1) a 0 0 1 0.1\n", 3,
+     "POLY(1) of E1 has a coefficient 0.1 of order 2: not linear, its small-signal gain would "
+     "depend on the operating point"},
     // Coupled inductors.
     {"t\nL1 a 0 1m\nL2 a 0 1m\nK1 L1 L2 1\n", 4,
      "coupling 1 of K1: it must lie between -1 and 1, and not be 0 (a coupling of 1 makes the "

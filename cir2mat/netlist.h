@@ -10,6 +10,10 @@
 
 namespace cir {
 
+// The name that stands for the control voltage in the expression of an E or
+// G source given as VALUE={...}.
+constexpr const char* kVoltage = "v__control";
+
 // name=value on a card: a .param, a default of .subckt ... params:, a
 // parameter of an X call or an instance parameter (m=2). `name` is in lower
 // case; `text` is a number or an expression (the text within the braces).
@@ -38,6 +42,9 @@ struct ElementCard {
   // the call.
   std::vector<Assignment> parameters;
   std::vector<std::string> inductors;  // K: the two inductors it couples
+  // E, G given as VALUE={...}: `expression` is linear in the name
+  // kVoltage, the control voltage; its slope is the gain.
+  bool linear = false;
   // V and I: the AC magnitude and phase (degrees) when the card has AC;
   // `value` is then the DC value, if one is given.
   std::optional<std::complex<long double>> ac;  // {magnitude, phase}

@@ -1,5 +1,7 @@
 #include "cir2mat/netlist_reader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string_view>
@@ -254,6 +256,7 @@ class Reader {
   void fixed_form(const Card& card, const Form& f, ElementCard& e) {
     std::vector<Token> t, assignments;
     split(card.tokens, t, assignments);
+    if ((f.letter == 'E' || f.letter == 'G') && behavioural(t, assignments, e)) return;
     const int given = static_cast<int>(t.size());
     const int needed = f.nodes + (f.reference ? 1 : 0);
     const bool has_value = f.letter != 'O' && f.letter != 'N';
@@ -269,6 +272,116 @@ class Reader {
     if (has_value && !e.value && e.expression.empty()) missing_node_hint(t, f, e);
     if ((f.letter == 'R' || f.letter == 'L') && e.value && *e.value == 0)
       throw NetlistError(card.line(), "bad value 0 for " + e.name + ": its entry would be 1/0");
+  }
+
+  // ---- E and G with VALUE={expression} or POLY(1) ---------------------------
+
+  // n+ n- VALUE={expression in one voltage} or n+ n- POLY(1) nc+ nc- c0 c1:
+  // read as the linear source of that voltage (the constant part is an
+  // offset, 0 in the small-signal circuit). False for the plain form.
+  bool behavioural(const std::vector<Token>& t, std::vector<Token>& assignments, ElementCard& e) {
+    const char* usage = e.letter == 'E' ? "E name n+ n- VALUE={gain*V(nc+,nc-)}"
+                                        : "G name n+ n- VALUE={gm*V(nc+,nc-)}";
+    auto value = std::find_if(assignments.begin(), assignments.end(), [](const Token& a) {
+      return lower_case(a.text.substr(0, 6)) == "value=";
+    });
+    const bool poly = t.size() > 2 && lower_case(t[2].text).starts_with("poly(");
+    if (value == assignments.end() && !poly) return false;
+    if (t.size() < 2) wrong_nodes(e, usage);
+    e.nodes = {t[0].text, t[1].text};
+    if (poly) {
+      polynomial(t, e);
+    } else {
+      if (t.size() > 2)
+        throw NetlistError(t[2].line,
+                           "unexpected '" + t[2].text + "' in " + e.name + " (" + usage + ")");
+      const std::string inner = braced(value->text.substr(6));
+      if (inner.empty())
+        throw NetlistError(value->line, "VALUE of " + e.name + " in braces (" + usage + ")");
+      linear_form(inner, value->line, e);
+      assignments.erase(value);
+    }
+    instance_parameters(assignments, usage, e);
+    return true;
+  }
+
+  // The one voltage V(a) or V(a,b) of the expression becomes the control
+  // nodes; the expression, with it replaced by the name kVoltage, is
+  // evaluated for the gain when the parameters are known.
+  void linear_form(const std::string& text, int line, ElementCard& e) {
+    std::string rewritten, voltage;
+    for (std::size_t i = 0; i < text.size();) {
+      const bool starts =
+          (text[i] == 'v' || text[i] == 'V') && i + 1 < text.size() && text[i + 1] == '(' &&
+          (i == 0 ||
+           !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'));
+      if (!starts) {
+        rewritten += text[i++];
+        continue;
+      }
+      const std::size_t close = text.find(')', i);
+      if (close == std::string::npos)
+        throw NetlistError(line, "a ')' is missing in the VALUE of " + e.name);
+      std::string inside;
+      for (char c : text.substr(i + 2, close - i - 2))
+        if (c != ' ' && c != '\t') inside += c;
+      if (!voltage.empty() && lower_case(inside) != lower_case(voltage))
+        throw NetlistError(line, "the VALUE of " + e.name + " has two voltages, V(" + voltage +
+                                     ") and V(" + inside + "): one is taken");
+      voltage = inside;
+      rewritten += std::string(" ") + kVoltage + " ";
+      i = close + 1;
+    }
+    if (voltage.empty())
+      throw NetlistError(line, "the VALUE of " + e.name +
+                                   " has no V(node): a constant, 0 in the small-signal circuit");
+    const std::size_t comma = voltage.find(',');
+    e.nodes.push_back(voltage.substr(0, comma));
+    e.nodes.push_back(comma == std::string::npos ? "0" : voltage.substr(comma + 1));
+    if (e.nodes[2].empty() || e.nodes[3].empty())
+      throw NetlistError(line, "V(" + voltage + ") in the VALUE of " + e.name + " names no node");
+    e.expression = rewritten;
+    e.linear = true;
+  }
+
+  // POLY(1) nc+ nc- c0 c1 [c2 ...], the nodes also as (nc+,nc-).
+  void polynomial(const std::vector<Token>& t, ElementCard& e) {
+    const std::string head = lower_case(t[2].text);
+    if (head.substr(0, 7) != "poly(1)")
+      throw NetlistError(t[2].line, t[2].text + " in " + e.name +
+                                        ": only POLY(1), of one controlling voltage, is read");
+    std::vector<Token> fields;
+    Token rest{t[2].text.substr(7), t[2].line};
+    std::vector<Token> tokens{rest};
+    tokens.insert(tokens.end(), t.begin() + 3, t.end());
+    for (Token token : tokens) {
+      for (char& c : token.text)
+        if (c == '(' || c == ')' || c == ',') c = ' ';
+      std::vector<Token> parts;
+      std::size_t i = 0;
+      while (i < token.text.size()) {
+        while (i < token.text.size() && token.text[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < token.text.size() && token.text[i] != ' ') ++i;
+        if (i > start) fields.push_back({token.text.substr(start, i - start), token.line});
+      }
+    }
+    if (fields.size() < 4)
+      throw NetlistError(t[2].line, "POLY(1) of " + e.name +
+                                        " needs two control nodes and the coefficients c0 c1");
+    e.nodes.push_back(fields[0].text);
+    e.nodes.push_back(fields[1].text);
+    for (std::size_t i = 4; i < fields.size(); ++i) {
+      const std::optional<long double> c = parse_value(fields[i].text);
+      if (!c || *c != 0)
+        throw NetlistError(fields[i].line, "POLY(1) of " + e.name + " has a coefficient " +
+                                               fields[i].text + " of order " +
+                                               std::to_string(i - 2) +
+                                               ": not linear, its small-signal gain would depend "
+                                               "on the operating point");
+    }
+    value(fields[2], e);  // c0: an offset, checked and left
+    set_value(fields[3], e);
   }
 
   // R2 a 10k: the value stands where the second node should, and the

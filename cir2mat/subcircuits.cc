@@ -1,6 +1,7 @@
 #include "cir2mat/subcircuits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,7 +182,9 @@ class Expander {
     e.symbolic = !card.value && card.expression.empty() && !card.ac && card.letter != 'O' &&
                  card.letter != 'N';
     e.ac = card.ac;
-    if (!card.expression.empty()) {
+    if (card.linear) {
+      e.value = slope(call, card);
+    } else if (!card.expression.empty()) {
       e.value = evaluate_in(call, card.expression, true, card.line, call.prefix + card.name);
       e.symbol = lone_name(card.expression);
     }
@@ -204,6 +207,33 @@ class Expander {
     coupled_.push_back({});
     for (const std::string& l : card.inductors) coupled_.back().push_back(call.prefix + l);
     circuit_.elements.push_back(std::move(e));
+  }
+
+  // The gain of a VALUE={...} source: the slope of its expression in the
+  // control voltage, which must be a straight line (tried at five points).
+  long double slope(const Call& call, const ElementCard& card) const {
+    const std::string name = call.prefix + card.name;
+    auto at = [&](long double v) {
+      std::string why;
+      const std::optional<long double> y = evaluate(
+          card.expression,
+          [&](const std::string& p) -> std::optional<long double> {
+            if (p == kVoltage) return v;
+            return lookup(call, p);
+          },
+          why);
+      if (!y) throw NetlistError(card.line, "the VALUE of " + name + ": " + why);
+      return *y;
+    };
+    const long double y0 = at(0), gain = at(1) - y0;
+    for (long double v : {-1.0L, 0.37L, 2.5L, 1000.0L}) {
+      const long double want = y0 + gain * v;
+      if (std::fabs(at(v) - want) > 1e-12L * (std::fabs(want) + std::fabs(y0) + std::fabs(gain)))
+        throw NetlistError(card.line, "the VALUE of " + name +
+                                          " is not linear in its voltage: its small-signal gain "
+                                          "would depend on the operating point");
+    }
+    return gain;
   }
 
   // m elements in parallel: R and L divided by m, the others multiplied.
