@@ -12,9 +12,9 @@ chain evaluates the same unknown at those frequencies (netlist_chain and
 expcalc --sweep, 12 digits), and the script prints per netlist the worst
 relative error |chain - ngspice| / |ngspice| over the sweep, as a table.
 
-ngspice is a peer for the benchmark only; scripts/bench-deps.sh has the
-rest. It is installed here through apt when it is missing (NGSPICE_NO_INSTALL
-set: not), as `apt-get install ngspice`.
+ngspice is a peer for the benchmark only: when it is missing the script
+runs scripts/bench-deps.sh, which installs it with apt (NGSPICE_NO_INSTALL
+set: not).
 """
 
 import argparse
@@ -43,7 +43,7 @@ def ngspice():
     found = shutil.which("ngspice")
     if found or os.environ.get("NGSPICE_NO_INSTALL"):
         return found
-    subprocess.run(["sudo", "apt-get", "install", "-y", "ngspice"], check=False)
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "bench-deps.sh")], check=False)
     return shutil.which("ngspice")
 
 

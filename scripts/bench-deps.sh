@@ -2,7 +2,7 @@
 # Installs what the benchmark needs beyond the ordinary build, on Debian,
 # when it is missing: GiNaC (the peer program that the timings are compared
 # with), pkg-config to find it, GNU time (to read peak memory), and perf and
-# valgrind for profiling.
+# valgrind for profiling, and ngspice, the peer of bench/ngspice_compare.py.
 # Does nothing on a machine that has them all.
 set -euo pipefail
 
@@ -14,5 +14,6 @@ need_tool pkg-config pkg-config
 need_package libginac-dev
 need_tool perf linux-perf
 need_tool valgrind valgrind
+need_tool ngspice ngspice
 
 install_missing
