@@ -634,6 +634,11 @@ TEST(Parameters, NameTheEntriesOfTheirElements) {
   EXPECT_EQ(names["R3"], (Names{"aRl"}));
   EXPECT_EQ(names["R4"], (Names{"aR4"})) << "an expression is no symbol";
   EXPECT_EQ(names["L1"], (Names{"aL1"}));
+  EXPECT_NE(chain.cir2mat_run().errors.find(
+                "note: entries named after parameters: aRf for R1 and 1 more; agm for G1 and 1 "
+                "more; aRl for R3\n"),
+            std::string::npos)
+      << chain.cir2mat_run().errors;
   if (HasFailure()) dir.keep();
 }
 
