@@ -488,7 +488,7 @@ const RuleCase kDialectCases[] = {
      ".title Global supply node\n"
      ".global vdd\n"
      "Vin in 0 AC 1\n"
-     "Vdd vdd 0 DC 5 $ a supply: 0 here\n"
+     "Vdd vdd 0 DC={2.5*2} $ a supply: 0 here\n"
      "X1 in out stage\n"
      ".subckt stage a b\n"
      "R1 a b 1k\n"

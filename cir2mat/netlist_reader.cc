@@ -435,7 +435,9 @@ class Reader {
     }
     for (const Token& token : assignments) {
       Assignment a = assignment(token, e.name);
-      if (a.name == "dc" && !a.expression) {
+      if (a.name == "dc" && a.expression) {
+        e.expression = a.text;
+      } else if (a.name == "dc") {
         e.value = parse_value(a.text);
       } else if ((a.name == "ac" || a.name == "acmag") && !a.expression) {
         e.ac = std::complex<long double>(*parse_value(a.text), e.ac ? e.ac->imag() : 0);
