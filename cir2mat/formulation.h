@@ -14,6 +14,8 @@
 //   E            units as V, but its row negated; aXg = gain at nc+,
 //                aXgm at nc-:  gain (v(nc+) - v(nc-)) - v(n+) + v(n-) = 0
 //   H            units as E; aXr = r at column i(Vctl)
+//   K            aX = 1/Mx at (L1 n+, L2 n+), (L1 n-, L2 n-) and the same with L1
+//                and L2 exchanged, aXm = -aX at the crossings (coupling.h)
 //   O, N         aX at (out, i(O)) [N: aX at out+, aXm at out-] and in the
 //                row: aX at in+, aXm at in-:  v(in+) - v(in-) = 0
 // Entries in row or column 0 (ground) are left out.

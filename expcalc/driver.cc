@@ -11,6 +11,7 @@
 #include "expcalc/reader.h"
 #include "expcalc/text_input.h"
 #include "platform/fatal.h"
+#include "platform/templates.h"
 
 namespace calc {
 namespace {
@@ -37,7 +38,9 @@ std::string time_line(platform::TimeOfDay t) {
 int run_expcalc(int max_depth, const std::optional<std::string>& given) {
   std::ifstream setup_file("setup.cal", std::ios::binary);
   if (!setup_file.is_open()) {
-    throw platform::Fatal{"\n    Cannot open setup.cal file!", 1};
+    throw platform::Fatal{std::string("\n    Cannot open setup.cal file!") +
+                              (given ? platform::template_hint("setup.cal") : ""),
+                          1};
   }
   auto files = std::make_unique<Files>();
   open_files(*files, std::cout, given);
