@@ -444,23 +444,26 @@ class SourceRule : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(SourceRule, ChainMatchesNumericSolve) {
   const RuleCase& c = GetParam();
-  e2e::ScratchDir dir;
-  for (const auto& [name, text] : c.files) {
-    std::filesystem::create_directories((dir.work() / name).parent_path());
-    e2e::write_file(dir.work() / name, text);
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    e2e::ScratchDir dir;
+    for (const auto& [name, text] : c.files) {
+      std::filesystem::create_directories((dir.work() / name).parent_path());
+      e2e::write_file(dir.work() / name, text);
+    }
+    cir::testing::Chain chain(dir, c.netlist, cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    const std::string& errors = chain.cir2mat_run().errors;
+    EXPECT_NE(errors.find(c.note), std::string::npos) << errors;
+    int warnings = 0;
+    for (std::size_t at = errors.find(": warning: "); at != std::string::npos;
+         at = errors.find(": warning: ", at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, c.warnings) << errors;
+    expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
+    expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
+    if (HasFailure()) dir.keep();
   }
-  cir::testing::Chain chain(dir, c.netlist);
-  ASSERT_EQ(chain.failure(), "");
-  const std::string& errors = chain.cir2mat_run().errors;
-  EXPECT_NE(errors.find(c.note), std::string::npos) << errors;
-  int warnings = 0;
-  for (std::size_t at = errors.find(": warning: "); at != std::string::npos;
-       at = errors.find(": warning: ", at + 1))
-    ++warnings;
-  EXPECT_EQ(warnings, c.warnings) << errors;
-  expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
-  expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
-  if (HasFailure()) dir.keep();
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SourceRule, testing::ValuesIn(kRuleCases),
@@ -653,27 +656,33 @@ INSTANTIATE_TEST_SUITE_P(Dialect, SourceRule, testing::ValuesIn(kDialectCases),
                          });
 
 // An element whose value is one parameter is named after it: every element
-// of its letter with that parameter shares its entries' names.
+// of its letter with that parameter shares its names, in either form (the
+// edge form writes an R as one element, the entry form as aX and aXm).
 TEST(Parameters, NameTheEntriesOfTheirElements) {
-  e2e::ScratchDir dir;
-  cir::testing::Chain chain(dir, kDialectCases[0].netlist);
-  ASSERT_EQ(chain.failure(), "");
-  std::map<std::string, std::set<std::string>> names;  // element -> its entries
-  for (const cir::testing::LegendRow& r : chain.legend()) names[r.what].insert(r.name);
   using Names = std::set<std::string>;
-  EXPECT_EQ(names["R1"], (Names{"aRf", "aRfm"}));
-  EXPECT_EQ(names["R2"], (Names{"aRf"}));
-  EXPECT_EQ(names["G1"], (Names{"agm"}));
-  EXPECT_EQ(names["G2"], (Names{"agm"}));
-  EXPECT_EQ(names["R3"], (Names{"aRl"}));
-  EXPECT_EQ(names["R4"], (Names{"aR4"})) << "an expression is no symbol";
-  EXPECT_EQ(names["L1"], (Names{"aL1"}));
-  EXPECT_NE(chain.cir2mat_run().errors.find(
-                "note: entries named after parameters: aRf for R1 and 1 more; agm for G1 and 1 "
-                "more; aRl for R3\n"),
-            std::string::npos)
-      << chain.cir2mat_run().errors;
-  if (HasFailure()) dir.keep();
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    const bool entries = !form.empty();
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, kDialectCases[0].netlist, cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    std::map<std::string, std::set<std::string>> names;  // element -> its names
+    for (const cir::testing::LegendRow& r : chain.legend()) names[r.what].insert(r.name);
+    EXPECT_EQ(names["R1"], entries ? (Names{"aRf", "aRfm"}) : (Names{"aRf"}));
+    EXPECT_EQ(names["R2"], (Names{"aRf"}));
+    EXPECT_EQ(names["G1"], (Names{"agm"}));
+    EXPECT_EQ(names["G2"], (Names{"agm"}));
+    EXPECT_EQ(names["R3"], (Names{"aRl"}));
+    EXPECT_EQ(names["R4"], (Names{"aR4"})) << "an expression is no symbol";
+    EXPECT_EQ(names["L1"], (Names{"aL1"}));
+    EXPECT_NE(chain.cir2mat_run().errors.find(
+                  std::string("note: ") + (entries ? "entries" : "elements") +
+                  " named after parameters: aRf for R1 and 1 more; agm for G1 and 1 "
+                  "more; aRl for R3\n"),
+              std::string::npos)
+        << chain.cir2mat_run().errors;
+    if (HasFailure()) dir.keep();
+  }
 }
 
 // .tf: the transfer function from one source, every other source set to 0.

@@ -82,9 +82,12 @@ TEST(Cir2mat, WritesEachElementOnceAsEdges) {
 
 TEST(Cir2mat, CountsInTheSingular) {
   e2e::ScratchDir dir;
-  EXPECT_EQ(translate(dir, "One\nR1 a 0 1k\n").out,
-            "cir2mat: wrote " + (dir.work() / "circuit.mat").string() +
-                " (1 row, 1 entry, 1 unknown) and " + (dir.work() / "circuit.legend").string() +
+  const std::string mat = (dir.work() / "circuit.mat").string();
+  const std::string legend = (dir.work() / "circuit.legend").string();
+  EXPECT_EQ(translate(dir, "One\nR1 a 0 1k\n", {"--entries"}).out,
+            "cir2mat: wrote " + mat + " (1 row, 1 entry, 1 unknown) and " + legend + "\n");
+  EXPECT_EQ(translate(dir, "One\nI1 0 a 1\nR1 a 0 1k\n").out,
+            "cir2mat: wrote " + mat + " (1 row, 1 element, 1 source, 1 unknown) and " + legend +
                 "\n");
 }
 
@@ -278,7 +281,13 @@ TEST(Cir2mat, IncludedFiles) {
   const Outcome good = translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n.include lib/a.inc\n");
   EXPECT_EQ(good.status, cir::kExitWritten) << good.err;
   const std::string legend = e2e::read_file(w / "circuit.legend");
-  EXPECT_NE(legend.find("aR3\tR3\tconductance\t3000"), std::string::npos) << legend;
+  EXPECT_NE(legend.find("aR3\tR3\tconductance\t0.0003333333333333333\t0\t1 0\t1 0\n"),
+            std::string::npos)
+      << legend;
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n.include lib/a.inc\n", {"--entries"}).status,
+            cir::kExitWritten);
+  const std::string entries = e2e::read_file(w / "circuit.legend");
+  EXPECT_NE(entries.find("aR3\tR3\tconductance\t3000"), std::string::npos) << entries;
 
   const std::string file = (w / "circuit.cir").string();
   const struct {

@@ -107,28 +107,7 @@ class Formulation {
                                           [](const Element& e) { return has_branch(e.letter); }));
   }
 
-  // An element whose value is a parameter ({Rf}) is named after it, and
-  // shares the name with every element of its letter, parameter and value.
-  void choose_bases() {
-    std::vector<NameRequest> requests;
-    std::vector<std::size_t> request_of;
-    std::map<std::tuple<char, std::string, long double>, std::size_t> shared;
-    for (const Element& e : circuit_.elements) {
-      const bool named =
-          !e.symbol.empty() && std::string("RCLGF").find(e.letter) != std::string::npos;
-      if (named) {
-        auto [at, added] = shared.emplace(std::make_tuple(e.letter, lower_case(e.symbol), e.value),
-                                          requests.size());
-        request_of.push_back(at->second);
-        if (!added) continue;
-      } else {
-        request_of.push_back(requests.size());
-      }
-      requests.push_back({named ? e.symbol : e.name, forms_of(e.letter)});
-    }
-    const std::vector<std::string> bases = choose_names(requests);
-    for (std::size_t r : request_of) system_.bases.push_back(bases[r]);
-  }
+  void choose_bases() { system_.bases = element_bases(circuit_, forms_of); }
 
   // The values of the independent sources: .tf drives its source with 1
   // and sets every other one to 0.
@@ -338,6 +317,30 @@ class Formulation {
 };
 
 }  // namespace
+
+std::vector<std::string> element_bases(const Circuit& circuit,
+                                       std::vector<NameForm> (*forms_of)(char letter)) {
+  std::vector<NameRequest> requests;
+  std::vector<std::size_t> request_of;
+  std::map<std::tuple<char, std::string, long double>, std::size_t> shared;
+  for (const Element& e : circuit.elements) {
+    const bool named =
+        !e.symbol.empty() && std::string("RCLGF").find(e.letter) != std::string::npos;
+    if (named) {
+      auto [at, added] = shared.emplace(std::make_tuple(e.letter, lower_case(e.symbol), e.value),
+                                        requests.size());
+      request_of.push_back(at->second);
+      if (!added) continue;
+    } else {
+      request_of.push_back(requests.size());
+    }
+    requests.push_back({named ? e.symbol : e.name, forms_of(e.letter)});
+  }
+  const std::vector<std::string> bases = choose_names(requests);
+  std::vector<std::string> result;
+  for (std::size_t r : request_of) result.push_back(bases[r]);
+  return result;
+}
 
 MatrixSystem formulate(const Circuit& circuit, const Netlist& netlist) {
   return Formulation(circuit, netlist).run();

@@ -21,7 +21,11 @@
 // Entries in row or column 0 (ground) are left out.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cir2mat/circuit.h"
+#include "cir2mat/entry_names.h"
 #include "cir2mat/matrix_system.h"
 #include "cir2mat/netlist.h"
 
@@ -38,5 +42,12 @@ constexpr std::size_t kMaxListEntries = 200;  // right-hand-side entries, unknow
 // Throws NetlistError for more rows or entries than symexp takes, and for
 // requests that name no node or source.
 MatrixSystem formulate(const Circuit& circuit, const Netlist& netlist);
+
+// The base of every element's names, in the order of the elements, for
+// either form: its own name, or, for an R, C, L, G or F whose value is a
+// parameter ({Rf}), the parameter, shared by every element of its letter,
+// parameter and value. forms_of gives the names each letter writes.
+std::vector<std::string> element_bases(const Circuit& circuit,
+                                       std::vector<NameForm> (*forms_of)(char letter));
 
 }  // namespace cir

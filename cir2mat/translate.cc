@@ -29,8 +29,8 @@ void symbolic_note(const Circuit& circuit, Remarks& remarks) {
                                   names + ": taken as symbols of value 1"});
 }
 
-// One note for the entries named after parameters ({Rf}), with the
-// elements that share each name.
+// One note for the entries (edge form: elements) named after parameters
+// ({Rf}), with the elements that share each name.
 void symbol_note(const Circuit& circuit, const MatrixSystem& system, Remarks& remarks) {
   std::vector<std::pair<std::string, std::vector<std::string>>> shared;  // base, elements
   for (std::size_t i = 0; i < circuit.elements.size(); ++i) {
@@ -42,7 +42,8 @@ void symbol_note(const Circuit& circuit, const MatrixSystem& system, Remarks& re
     at->second.push_back(e.name);
   }
   if (shared.empty()) return;
-  std::string text = "entries named after parameters:";
+  std::string text = system.form == Form::edges ? "elements named after parameters:"
+                                                 : "entries named after parameters:";
   for (std::size_t k = 0; k < shared.size() && k < 6; ++k) {
     const auto& [base, elements] = shared[k];
     text += std::string(k ? ";" : "") + " a" + base + " for " + elements[0];
