@@ -86,9 +86,9 @@ TEST(Cir2mat, CountsInTheSingular) {
   const std::string legend = (dir.work() / "circuit.legend").string();
   EXPECT_EQ(translate(dir, "One\nR1 a 0 1k\n", {"--entries"}).out,
             "cir2mat: wrote " + mat + " (1 row, 1 entry, 1 unknown) and " + legend + "\n");
-  EXPECT_EQ(translate(dir, "One\nI1 0 a 1\nR1 a 0 1k\n").out,
-            "cir2mat: wrote " + mat + " (1 row, 1 element, 1 source, 1 unknown) and " + legend +
-                "\n");
+  EXPECT_EQ(
+      translate(dir, "One\nI1 0 a 1\nR1 a 0 1k\n").out,
+      "cir2mat: wrote " + mat + " (1 row, 1 element, 1 source, 1 unknown) and " + legend + "\n");
 }
 
 // The two files are one result: when either cannot be written, neither is

@@ -327,8 +327,8 @@ std::vector<std::string> element_bases(const Circuit& circuit,
     const bool named =
         !e.symbol.empty() && std::string("RCLGF").find(e.letter) != std::string::npos;
     if (named) {
-      auto [at, added] = shared.emplace(std::make_tuple(e.letter, lower_case(e.symbol), e.value),
-                                        requests.size());
+      auto [at, added] =
+          shared.emplace(std::make_tuple(e.letter, lower_case(e.symbol), e.value), requests.size());
       request_of.push_back(at->second);
       if (!added) continue;
     } else {

@@ -43,7 +43,7 @@ void symbol_note(const Circuit& circuit, const MatrixSystem& system, Remarks& re
   }
   if (shared.empty()) return;
   std::string text = system.form == Form::edges ? "elements named after parameters:"
-                                                 : "entries named after parameters:";
+                                                : "entries named after parameters:";
   for (std::size_t k = 0; k < shared.size() && k < 6; ++k) {
     const auto& [base, elements] = shared[k];
     text += std::string(k ? ";" : "") + " a" + base + " for " + elements[0];
