@@ -715,9 +715,9 @@ TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
 // A random circuit of every element kind: a tree of resistors over six
 // nodes, a source behind a resistor, a 0 V source that senses the current
 // for F and H, an inverting op-amp stage whose current is asked for, a
-// nullor, random further elements, and a subcircuit called twice. The
-// parts are the circuit expanded, for the reference; the text is the
-// netlist as written.
+// nullor, random further elements, a pair of coupled inductors, and a
+// subcircuit called twice. The parts are the circuit expanded, for the
+// reference; the text is the netlist as written.
 struct RandomCircuit {
   std::vector<Part> parts;
   std::string netlist;
@@ -805,6 +805,21 @@ RandomCircuit random_circuit(unsigned seed) {
     p.push_back({'C', at + "C1", {at + "t", "0"}, "", c1});
     p.push_back({'F', at + "F1", {to, "0"}, at + "Vm", f1});
   }
+  // A coupled pair, its ends anywhere (floating ones included), drawn
+  // apart so that the rest of the circuit stays what the seed made it.
+  std::mt19937 coupling_rng(seed + 1000);
+  auto coupling_node = [&] {
+    return nodes[std::uniform_int_distribution<int>(0, 6)(coupling_rng)];
+  };
+  std::string ends[4];
+  for (int i = 0; i < 4; i += 2) {
+    ends[i] = coupling_node(), ends[i + 1] = coupling_node();
+    while (ends[i + 1] == ends[i]) ends[i + 1] = coupling_node();
+  }
+  auto unit = [&] { return std::uniform_real_distribution<long double>(0, 1)(coupling_rng); };
+  p.push_back({'L', "Lk1", {ends[0], ends[1]}, "", 1e-3L * (1 + 9 * unit())});
+  p.push_back({'L', "Lk2", {ends[2], ends[3]}, "", 1e-3L * (1 + 9 * unit())});
+  p.push_back({'K', "Kk", {}, "Lk1 Lk2", (unit() < 0.5 ? -1 : 1) * (0.2L + 0.7L * unit())});
   for (const Part& part : p)
     if (part.name.find('.') == std::string::npos) c.netlist += card(part);
   char values[200];
