@@ -80,6 +80,32 @@ TEST(Cir2mat, WritesEachElementOnceAsEdges) {
             "xout\tv(out)\tunknown\t-\t-\t-\t2\n");
 }
 
+// In the edge form a K is two elements of power -1 between the node pairs
+// of its inductors, one each way, and the elements of one parameter share
+// its name.
+TEST(Cir2mat, CouplingAndParametersAsEdges) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(dir,
+                              "t\nI1 0 a 1\nL1 a 0 1m\nL2 b c 4m\nK1 L1 L2 0.5\nR1 b 0 {Rf}\n"
+                              "R2 c 0 {Rf}\n.param Rf=1k\n.print v(b)\n");
+  ASSERT_EQ(r.status, cir::kExitWritten) << r.err;
+  EXPECT_NE(e2e::read_file(dir.work() / "circuit.mat")
+                .find("gL1 1 0 1 0 1333.3333333333333 -1\ngL2 2 3 2 3 333.3333333333333 -1\n"
+                      "gK1 1 0 2 3 -333.3333333333333 -1\ngK1t 2 3 1 0 -333.3333333333333 -1\n"
+                      "gRf 2 0 2 0 0.001 0\ngRf 3 0 3 0 0.001 0\nbI1 1 1\n"),
+            std::string::npos);
+  const std::string legend = e2e::read_file(dir.work() / "circuit.legend");
+  EXPECT_NE(legend.find("aK1\tK1\tinductance\t-333.3333333333333\t-1\t1 0\t2 3\n"
+                        "aK1t\tK1\tinductance\t-333.3333333333333\t-1\t2 3\t1 0\n"
+                        "aRf\tR1\tconductance\t0.001\t0\t2 0\t2 0\n"
+                        "aRf\tR2\tconductance\t0.001\t0\t3 0\t3 0\n"),
+            std::string::npos)
+      << legend;
+  EXPECT_NE(r.err.find("note: elements named after parameters: aRf for R1 and 1 more\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(Cir2mat, CountsInTheSingular) {
   e2e::ScratchDir dir;
   const std::string mat = (dir.work() / "circuit.mat").string();
@@ -249,14 +275,18 @@ std::string too_many_rows() {
 TEST(Cir2mat, EveryNodeCountsTowardsTheRows) {
   std::string pins, call;
   for (int i = 1; i <= 200; ++i) pins += " q" + std::to_string(i), call += " p" + std::to_string(i);
-  e2e::ScratchDir dir;
-  const Outcome r = translate(
-      dir, "t\nV1 a 0 1\nR1 a 0 1\nX1" + call + " empty\n.subckt empty" + pins + "\n.ends\n");
-  EXPECT_EQ(r.status, cir::kExitError);
-  EXPECT_NE(r.err.find(":4: error: more than 190 rows: the circuit needs 202 (one per node"),
-            std::string::npos)
-      << r.err.substr(0, 300);
-  EXPECT_FALSE(fs::exists(dir.work() / "circuit.mat"));
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{}, std::vector<std::string>{"--entries"}}) {
+    e2e::ScratchDir dir;
+    const Outcome r = translate(
+        dir, "t\nV1 a 0 1\nR1 a 0 1\nX1" + call + " empty\n.subckt empty" + pins + "\n.ends\n",
+        form);
+    EXPECT_EQ(r.status, cir::kExitError);
+    EXPECT_NE(r.err.find(":4: error: more than 190 rows: the circuit needs 202 (one per node"),
+              std::string::npos)
+        << r.err.substr(0, 300);
+    EXPECT_FALSE(fs::exists(dir.work() / "circuit.mat"));
+  }
 }
 
 // Included files are read relative to the file that includes them; a
