@@ -11,9 +11,11 @@
 #include <Eigen/Dense>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ class Mna {
  public:
   Mna(const std::vector<Part>& parts, std::complex<double> s) : s_(s) {
     for (const Part& p : parts) {
+      if (p.letter == 'L') inductance_[p.name] = p.value;
       for (const std::string& n : p.nodes) node(n);
       if (std::string("VEHLON").find(p.letter) != std::string::npos) branch_[p.name] = 0;
     }
@@ -109,6 +112,15 @@ class Mna {
       case 'H':
         branch(n[0], n[1]), add(k, branch_.at(p.control), -v);
         break;
+      case 'K': {  // control: "L1 L2"; the mutual inductance in both branch equations
+        const std::string first = p.control.substr(0, p.control.find(' '));
+        const std::string second = p.control.substr(p.control.find(' ') + 1);
+        const double m =
+            v * std::sqrt(static_cast<double>(inductance_.at(first) * inductance_.at(second)));
+        add(branch_.at(first), branch_.at(second), -s_ * m);
+        add(branch_.at(second), branch_.at(first), -s_ * m);
+        break;
+      }
       case 'O':
         add(n[0], k, 1), add(k, n[1], 1), add(k, n[2], -1);
         break;
@@ -121,6 +133,7 @@ class Mna {
   std::complex<double> s_;
   std::map<std::string, int> nodes_;
   std::map<std::string, int> branch_;
+  std::map<std::string, long double> inductance_;
   Eigen::MatrixXcd a_;
   Eigen::VectorXcd b_;
 };
@@ -341,7 +354,15 @@ TEST_P(ElementKinds, ChainMatchesNumericSolve) {
     e2e::ScratchDir dir;
     cir::testing::Chain chain(dir, netlist_of(c), cir::testing::kSplitsOff, form);
     ASSERT_EQ(chain.failure(), "");
-    EXPECT_EQ(chain.cir2mat_run().errors, "") << "no warnings expected";
+    // No warnings; only the sources, driven by their values as given, say so.
+    const std::string& errors = chain.cir2mat_run().errors;
+    const std::string note = "circuit.cir: note: no source has an AC value, so each one excites";
+    if (std::string(c.name) == "sources") {
+      EXPECT_EQ(errors.find(note), 0u) << errors;
+      EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
     expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
     expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
     EXPECT_EQ(chain.failure(), "");
@@ -353,6 +374,316 @@ INSTANTIATE_TEST_SUITE_P(All, ElementKinds, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// SPICE's small-signal rule: once any source has an AC value, the sources
+// without one are 0, and transient functions do not hide an AC value. The
+// parts are the circuit the rule should give, each source at its AC value.
+struct RuleCase {
+  const char* name;
+  std::string netlist;
+  std::vector<Part> parts;
+  const char* note;  // part of the note cir2mat gives
+  // Files written beside the netlist (included ones), name and text.
+  std::vector<std::pair<std::string, std::string>> files = {};
+  int warnings = 0;  // lines of warnings cir2mat gives
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+const RuleCase kRuleCases[] = {
+    {"bias_supplies",
+     "Stage with bias supplies\n"
+     "Vin in 0 DC 0.7 AC 1\n"
+     "Vcc vcc 0 DC 15\n"
+     "Ib 0 out DC 1m\n"
+     "Vp p 0 PULSE(0 1 1n 1n 1n 1u 2u)\n"
+     "R1 in b 1k\nR2 vcc b 47k\nG1 out 0 b 0 10m\nR3 vcc out 4.7k\nC1 out p 1n\n"
+     "R4 p 0 10k\n.print v(out) v(b) i(Vcc)\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'V', "Vcc", {"vcc", "0"}, "", 0},
+      {'I', "Ib", {"0", "out"}, "", 0},
+      {'V', "Vp", {"p", "0"}, "", 0},
+      {'R', "R1", {"in", "b"}, "", 1e3},
+      {'R', "R2", {"vcc", "b"}, "", 47e3},
+      {'G', "G1", {"out", "0", "b", "0"}, "", 10e-3},
+      {'R', "R3", {"vcc", "out"}, "", 4.7e3},
+      {'C', "C1", {"out", "p"}, "", 1e-9},
+      {'R', "R4", {"p", "0"}, "", 10e3}},
+     "Vcc, Ib, Vp have no AC value: 0 in the small-signal circuit"},
+    {"transient_then_ac",
+     "Two driven sources\n"
+     "V1 in 0 SIN(0 1 1k) AC 2\n"
+     "I1 0 a sin 0 1m 1k ac 0.5 180\n"
+     "V2 b 0 pulse (0 5 0 1n 1n) AC 3 ACPHASE -180\n"
+     "V3 c 0 AC\n"
+     "R1 in a 1k\nR2 a b 2k\nC1 a 0 10n\nR3 b c 3k\nR4 c a 500\n.end\n",
+     {{'V', "V1", {"in", "0"}, "", 2},
+      {'I', "I1", {"0", "a"}, "", -0.5},
+      {'V', "V2", {"b", "0"}, "", -3},
+      {'V', "V3", {"c", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'R', "R2", {"a", "b"}, "", 2e3},
+      {'C', "C1", {"a", "0"}, "", 10e-9},
+      {'R', "R3", {"b", "c"}, "", 3e3},
+      {'R', "R4", {"c", "a"}, "", 500}},
+     ""},
+    // Sources in a subcircuit follow the rule of the whole circuit.
+    {"inside_subcircuits",
+     "Supply in a subcircuit\n"
+     "Vin in 0 AC 1\nX1 in out stage\nRL out 0 1k\n"
+     ".subckt stage a b\nVdd d 0 5\nR1 a b 1k\nR2 d b 2k\n.ends\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'V', "X1.Vdd", {"X1.d", "0"}, "", 0},
+      {'R', "X1.R1", {"in", "out"}, "", 1e3},
+      {'R', "X1.R2", {"X1.d", "out"}, "", 2e3},
+      {'R', "RL", {"out", "0"}, "", 1e3}},
+     "X1.Vdd has no AC value"},
+};
+
+class SourceRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(SourceRule, ChainMatchesNumericSolve) {
+  const RuleCase& c = GetParam();
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    e2e::ScratchDir dir;
+    for (const auto& [name, text] : c.files) {
+      std::filesystem::create_directories((dir.work() / name).parent_path());
+      e2e::write_file(dir.work() / name, text);
+    }
+    cir::testing::Chain chain(dir, c.netlist, cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    const std::string& errors = chain.cir2mat_run().errors;
+    EXPECT_NE(errors.find(c.note), std::string::npos) << errors;
+    int warnings = 0;
+    for (std::size_t at = errors.find(": warning: "); at != std::string::npos;
+         at = errors.find(": warning: ", at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, c.warnings) << errors;
+    expect_close(reference(c.parts, 0), chain.evaluate(kNearDc), "DC");
+    expect_close(reference(c.parts, kOneKilohertz), chain.evaluate(kOneKilohertz), "1 kHz");
+    if (HasFailure()) dir.keep();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SourceRule, testing::ValuesIn(kRuleCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Netlists as designers and schematic editors write them: parameters and
+// expressions, subcircuit parameters, named values, m=, instance
+// parameters that have no small-signal effect, $ comments, µ, .global.
+// The parts are the circuit as the values work out.
+const RuleCase kDialectCases[] = {
+    {"parameters",
+     "Parameters and expressions\n"
+     ".param Rf=10k gm = 2m\n"
+     ".param Rl={Rf/2}\n"
+     "Vin in 0 AC 1\n"
+     "R1 in a {Rf}\nR2 a 0 {Rf}\n"
+     "G1 out 0 a 0 {gm}\nG2 out2 0 out 0 {gm}\n"
+     "R3 out 0 {Rl}\n"
+     "R4 out2 0 R={2*Rf} tc1=0.001 tc2=1e-6 $ as KiCad writes them\n"
+     "C1 out out2 C=10p\n"
+     "L1 out2 0 L='1m' m=2\n"
+     "C2 a 0 0.1µF\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 10e3},
+      {'R', "R2", {"a", "0"}, "", 10e3},
+      {'G', "G1", {"out", "0", "a", "0"}, "", 2e-3},
+      {'G', "G2", {"out2", "0", "out", "0"}, "", 2e-3},
+      {'R', "R3", {"out", "0"}, "", 5e3},
+      {'R', "R4", {"out2", "0"}, "", 20e3},
+      {'C', "C1", {"out", "out2"}, "", 10e-12},
+      {'L', "L1", {"out2", "0"}, "", 0.5e-3},
+      {'C', "C2", {"a", "0"}, "", 0.1e-6}},
+     "tc1= of R4 ignored: it has no effect on the small-signal circuit"},
+    {"subcircuit_parameters",
+     "Subcircuit parameters\n"
+     ".param gain=3\n"
+     ".subckt amp in out params: R=1k k={gain}\n"
+     ".param R2={2*R}\n"
+     "R1 in mid {R}\nE1 out 0 mid 0 {k}\nR2 mid 0 {R2}\nRo out 0 10k m={k}\n"
+     ".ends\n"
+     "Vin in 0 AC 1\n"
+     "X1 in a amp R=2k\n"
+     "X2 a b amp params: k={gain+2}\n"
+     "RL b 0 1k\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "X1.R1", {"in", "X1.mid"}, "", 2e3},
+      {'E', "X1.E1", {"a", "0", "X1.mid", "0"}, "", 3},
+      {'R', "X1.R2", {"X1.mid", "0"}, "", 4e3},
+      {'R', "X1.Ro", {"a", "0"}, "", 10e3 / 3},
+      {'R', "X2.R1", {"a", "X2.mid"}, "", 1e3},
+      {'E', "X2.E1", {"b", "0", "X2.mid", "0"}, "", 5},
+      {'R', "X2.R2", {"X2.mid", "0"}, "", 2e3},
+      {'R', "X2.Ro", {"b", "0"}, "", 2e3},
+      {'R', "RL", {"b", "0"}, "", 1e3}},
+     ""},
+    {"globals_and_title",
+     ".title Global supply node\n"
+     ".global vdd\n"
+     "Vin in 0 AC 1\n"
+     "Vdd vdd 0 DC={2.5*2} $ a supply: 0 here\n"
+     "X1 in out stage\n"
+     ".subckt stage a b\n"
+     "R1 a b 1k\n"
+     "R2 vdd b 2.2k ; vdd is the main circuit's\n"
+     "C1 b 0 1nF\n"
+     ".ends\n"
+     "Rload vdd 0 100\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'V', "Vdd", {"vdd", "0"}, "", 0},
+      {'R', "X1.R1", {"in", "out"}, "", 1e3},
+      {'R', "X1.R2", {"vdd", "out"}, "", 2.2e3},
+      {'C', "X1.C1", {"out", "0"}, "", 1e-9},
+      {'R', "Rload", {"vdd", "0"}, "", 100}},
+     "Vdd has no AC value"},
+    {"coupled_inductors",
+     "Two transformers\n"
+     "Vin in 0 AC 1\nR1 in a 50\nL1 a 0 1m\nL2 b 0 4m\nK1 L1 L2 0.95\nR2 b 0 1k\n"
+     "C1 b 0 10n\nL3 c 0 2m\nL4 c d 3m\nKx L4 L3 {-0.5}\nR3 b c 100\nR4 d 0 200\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 50},
+      {'L', "L1", {"a", "0"}, "", 1e-3},
+      {'L', "L2", {"b", "0"}, "", 4e-3},
+      {'K', "K1", {}, "L1 L2", 0.95},
+      {'R', "R2", {"b", "0"}, "", 1e3},
+      {'C', "C1", {"b", "0"}, "", 10e-9},
+      {'L', "L3", {"c", "0"}, "", 2e-3},
+      {'L', "L4", {"c", "d"}, "", 3e-3},
+      {'K', "Kx", {}, "L4 L3", -0.5},
+      {'R', "R3", {"b", "c"}, "", 100},
+      {'R', "R4", {"d", "0"}, "", 200}},
+     "coupled inductors (K1, Kx)"},
+    {"behavioural_sources",
+     "Linear VALUE and POLY(1)\n"
+     ".param k=2\n"
+     "Vin in 0 AC 1\nR1 in a 1k\nR2 a 0 1k\n"
+     "E1 b 0 VALUE={2*V(a)+1}\nR3 b c 1k\n"
+     "G1 c 0 VALUE = { -1m * v( b, a ) * k }\nR4 c 0 2k\n"
+     "E2 d 0 POLY(1) (c,0) 0.5 3\nR5 d 0 1k\n"
+     "G2 0 e poly(1) d 0 0 1m 0\nR6 e 0 1k\n.end\n",
+     {{'V', "Vin", {"in", "0"}, "", 1},
+      {'R', "R1", {"in", "a"}, "", 1e3},
+      {'R', "R2", {"a", "0"}, "", 1e3},
+      {'E', "E1", {"b", "0", "a", "0"}, "", 2},
+      {'R', "R3", {"b", "c"}, "", 1e3},
+      {'G', "G1", {"c", "0", "b", "a"}, "", -2e-3},
+      {'R', "R4", {"c", "0"}, "", 2e3},
+      {'E', "E2", {"d", "0", "c", "0"}, "", 3},
+      {'R', "R5", {"d", "0"}, "", 1e3},
+      {'G', "G2", {"0", "e", "d", "0"}, "", 1e-3},
+      {'R', "R6", {"e", "0"}, "", 1e3}},
+     ""},
+};
+
+// Exports of schematic editors, their libraries included: KiCad's (a
+// .title line, node names with slashes, GND, tc1/tc2 on every resistor, a
+// bias supply, a model library with sections) and qucs-s's (.PARAM cards,
+// values in braces, a math-function include, a .control block).
+const RuleCase kExportCases[] = {
+    {"kicad",
+     ".title KiCad schematic\n"
+     ".include \"models/stage.lib\"\n"
+     ".lib \"models/parts.lib\" typical\n"
+     "V1 /in GND dc 0 ac 1 sin(0 10m 1k)\n"
+     "VCC1 /vcc GND DC 12\n"
+     "R1 /vcc /base 47k tc1=0 tc2=0\n"
+     "R2 /base GND 10k tc1=0 tc2=0\n"
+     "C1 /in /base 1µ\n"
+     "XQ1 /out /base GND gm_stage params: gm=40m\n"
+     "R3 /vcc /out 2.2k tc1=0 tc2=0\n"
+     "C2 /out Net-_C2-Pad2_ 10u\n"
+     "RL Net-_C2-Pad2_ GND 10k tc1=0 tc2=0\n"
+     ".end\n",
+     {{'V', "V1", {"/in", "0"}, "", 1},
+      {'V', "VCC1", {"/vcc", "0"}, "", 0},
+      {'R', "R1", {"/vcc", "/base"}, "", 47e3},
+      {'R', "R2", {"/base", "0"}, "", 10e3},
+      {'C', "C1", {"/in", "/base"}, "", 1e-6},
+      {'R', "XQ1.Rpi", {"/base", "0"}, "", 2.5e3},
+      {'G', "XQ1.G1", {"/out", "0", "/base", "0"}, "", 40e-3},
+      {'R', "XQ1.Ro", {"/out", "0"}, "", 100e3},
+      {'R', "R3", {"/vcc", "/out"}, "", 2.2e3},
+      {'C', "C2", {"/out", "Net-_C2-Pad2_"}, "", 10e-6},
+      {'R', "RL", {"Net-_C2-Pad2_", "0"}, "", 10e3}},
+     "tc1= of R1, R2, R3, RL ignored",
+     {{"models/stage.lib",
+       "* the transistor stage, small-signal\n"
+       ".subckt gm_stage c b e params: gm=10m\n"
+       "Rpi b e {beta/gm}\n"
+       "G1 c e b e {gm}\n"
+       "Ro c e 100k\n"
+       ".ends\n"},
+      {"models/parts.lib",
+       "* corners\n.lib typical\n.param beta=100\n.endl\n.lib worst\n.param beta=50\n.endl\n"}}},
+    {"qucs_s",
+     "* Qucs 24.2.1  /home/user/rc.sch\n"
+     ".INCLUDE \"mathfunc.inc\"\n"
+     ".PARAM C0=100n\n"
+     ".PARAM R0=1k\n"
+     "V1 _net0 0 DC 0 AC 1 SIN(0 1 1K 0 0 0)\n"
+     "R1 _net0 _net1  {R0} tc1=0.0 tc2=0.0 \n"
+     "C1 _net1 0  {C0} \n"
+     "R2 _net1 _net2  {R0*2} tc1=0.0 tc2=0.0\n"
+     "C2 _net2 0 {C0/2}\n"
+     "V2 _net3 0 DC 5\n"
+     "R3 _net3 _net2 10K tc1=0.0 tc2=0.0\n"
+     ".control\nset filetype=ascii\nac dec 10 1 1meg\nwrite rc.txt v(_net2)\n.endc\n"
+     ".END\n",
+     {{'V', "V1", {"_net0", "0"}, "", 1},
+      {'R', "R1", {"_net0", "_net1"}, "", 1e3},
+      {'C', "C1", {"_net1", "0"}, "", 100e-9},
+      {'R', "R2", {"_net1", "_net2"}, "", 2e3},
+      {'C', "C2", {"_net2", "0"}, "", 50e-9},
+      {'V', "V2", {"_net3", "0"}, "", 0},
+      {'R', "R3", {"_net3", "_net2"}, "", 10e3}},
+     "V2 has no AC value",
+     {{"mathfunc.inc", ".func log2(x) {log(x)/log(2)}\n.func sgn(x) {x/abs(x)}\n"}},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Exports, SourceRule, testing::ValuesIn(kExportCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Dialect, SourceRule, testing::ValuesIn(kDialectCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// An element whose value is one parameter is named after it: every element
+// of its letter with that parameter shares its names, in either form (the
+// edge form writes an R as one element, the entry form as aX and aXm).
+TEST(Parameters, NameTheEntriesOfTheirElements) {
+  using Names = std::set<std::string>;
+  for (const std::vector<std::string>& form : kForms) {
+    SCOPED_TRACE(form_name(form));
+    const bool entries = !form.empty();
+    e2e::ScratchDir dir;
+    cir::testing::Chain chain(dir, kDialectCases[0].netlist, cir::testing::kSplitsOff, form);
+    ASSERT_EQ(chain.failure(), "");
+    std::map<std::string, std::set<std::string>> names;  // element -> its names
+    for (const cir::testing::LegendRow& r : chain.legend()) names[r.what].insert(r.name);
+    EXPECT_EQ(names["R1"], entries ? (Names{"aRf", "aRfm"}) : (Names{"aRf"}));
+    EXPECT_EQ(names["R2"], (Names{"aRf"}));
+    EXPECT_EQ(names["G1"], (Names{"agm"}));
+    EXPECT_EQ(names["G2"], (Names{"agm"}));
+    EXPECT_EQ(names["R3"], (Names{"aRl"}));
+    EXPECT_EQ(names["R4"], (Names{"aR4"})) << "an expression is no symbol";
+    EXPECT_EQ(names["L1"], (Names{"aL1"}));
+    EXPECT_NE(chain.cir2mat_run().errors.find(
+                  std::string("note: ") + (entries ? "entries" : "elements") +
+                  " named after parameters: aRf for R1 and 1 more; agm for G1 and 1 "
+                  "more; aRl for R3\n"),
+              std::string::npos)
+        << chain.cir2mat_run().errors;
+    if (HasFailure()) dir.keep();
+  }
+}
 
 // .tf: the transfer function from one source, every other source set to 0.
 TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
@@ -384,9 +715,9 @@ TEST(TransferFunction, DrivesItsSourceWithOneAndZeroesTheOthers) {
 // A random circuit of every element kind: a tree of resistors over six
 // nodes, a source behind a resistor, a 0 V source that senses the current
 // for F and H, an inverting op-amp stage whose current is asked for, a
-// nullor, random further elements, and a subcircuit called twice. The
-// parts are the circuit expanded, for the reference; the text is the
-// netlist as written.
+// nullor, random further elements, a pair of coupled inductors, and a
+// subcircuit called twice. The parts are the circuit expanded, for the
+// reference; the text is the netlist as written.
 struct RandomCircuit {
   std::vector<Part> parts;
   std::string netlist;
@@ -474,6 +805,21 @@ RandomCircuit random_circuit(unsigned seed) {
     p.push_back({'C', at + "C1", {at + "t", "0"}, "", c1});
     p.push_back({'F', at + "F1", {to, "0"}, at + "Vm", f1});
   }
+  // A coupled pair, its ends anywhere (floating ones included), drawn
+  // apart so that the rest of the circuit stays what the seed made it.
+  std::mt19937 coupling_rng(seed + 1000);
+  auto coupling_node = [&] {
+    return nodes[std::uniform_int_distribution<int>(0, 6)(coupling_rng)];
+  };
+  std::string ends[4];
+  for (int i = 0; i < 4; i += 2) {
+    ends[i] = coupling_node(), ends[i + 1] = coupling_node();
+    while (ends[i + 1] == ends[i]) ends[i + 1] = coupling_node();
+  }
+  auto unit = [&] { return std::uniform_real_distribution<long double>(0, 1)(coupling_rng); };
+  p.push_back({'L', "Lk1", {ends[0], ends[1]}, "", 1e-3L * (1 + 9 * unit())});
+  p.push_back({'L', "Lk2", {ends[2], ends[3]}, "", 1e-3L * (1 + 9 * unit())});
+  p.push_back({'K', "Kk", {}, "Lk1 Lk2", (unit() < 0.5 ? -1 : 1) * (0.2L + 0.7L * unit())});
   for (const Part& part : p)
     if (part.name.find('.') == std::string::npos) c.netlist += card(part);
   char values[200];

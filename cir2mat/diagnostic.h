@@ -19,8 +19,11 @@ struct NetlistError : Diagnostic {
   NetlistError(int at, std::string what) : Diagnostic{at, std::move(what)} {}
 };
 
-// What a translation that succeeded has to say besides its files.
+// What a translation has to say besides its files. `errors` holds the
+// faults found before the one thrown, when a stage goes on past a fault to
+// report the others too.
 struct Remarks {
+  std::vector<Diagnostic> errors;
   std::vector<Diagnostic> warnings;  // in the order they were found
   std::vector<Diagnostic> notes;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "cir2mat/cards.h"
 #include "tests/process.h"
 
 namespace {
@@ -79,6 +80,68 @@ TEST(Cir2mat, WritesEachElementOnceAsEdges) {
             "xout\tv(out)\tunknown\t-\t-\t-\t2\n");
 }
 
+// In the edge form a K is two elements of power -1 between the node pairs
+// of its inductors, one each way, and the elements of one parameter share
+// its name.
+TEST(Cir2mat, CouplingAndParametersAsEdges) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(dir,
+                              "t\nI1 0 a 1\nL1 a 0 1m\nL2 b c 4m\nK1 L1 L2 0.5\nR1 b 0 {Rf}\n"
+                              "R2 c 0 {Rf}\n.param Rf=1k\n.print v(b)\n");
+  ASSERT_EQ(r.status, cir::kExitWritten) << r.err;
+  EXPECT_NE(e2e::read_file(dir.work() / "circuit.mat")
+                .find("gL1 1 0 1 0 1333.3333333333333 -1\ngL2 2 3 2 3 333.3333333333333 -1\n"
+                      "gK1 1 0 2 3 -333.3333333333333 -1\ngK1t 2 3 1 0 -333.3333333333333 -1\n"
+                      "gRf 2 0 2 0 0.001 0\ngRf 3 0 3 0 0.001 0\nbI1 1 1\n"),
+            std::string::npos);
+  const std::string legend = e2e::read_file(dir.work() / "circuit.legend");
+  EXPECT_NE(legend.find("aK1\tK1\tinductance\t-333.3333333333333\t-1\t1 0\t2 3\n"
+                        "aK1t\tK1\tinductance\t-333.3333333333333\t-1\t2 3\t1 0\n"
+                        "aRf\tR1\tconductance\t0.001\t0\t2 0\t2 0\n"
+                        "aRf\tR2\tconductance\t0.001\t0\t3 0\t3 0\n"),
+            std::string::npos)
+      << legend;
+  EXPECT_NE(r.err.find("note: elements named after parameters: aRf for R1 and 1 more\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Cir2mat, CountsInTheSingular) {
+  e2e::ScratchDir dir;
+  const std::string mat = (dir.work() / "circuit.mat").string();
+  const std::string legend = (dir.work() / "circuit.legend").string();
+  EXPECT_EQ(translate(dir, "One\nR1 a 0 1k\n", {"--entries"}).out,
+            "cir2mat: wrote " + mat + " (1 row, 1 entry, 1 unknown) and " + legend + "\n");
+  EXPECT_EQ(
+      translate(dir, "One\nI1 0 a 1\nR1 a 0 1k\n").out,
+      "cir2mat: wrote " + mat + " (1 row, 1 element, 1 source, 1 unknown) and " + legend + "\n");
+}
+
+// The two files are one result: when either cannot be written, neither is
+// replaced, and no temporary file stays. A link where a temporary file
+// might be is never written through.
+TEST(Cir2mat, BothFilesOrNeither) {
+  e2e::ScratchDir dir;
+  const fs::path mat = dir.work() / "circuit.mat", legend = dir.work() / "circuit.legend";
+  e2e::write_file(mat, "earlier\n");
+  fs::create_directory(legend);
+  const Outcome r = translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n");
+  EXPECT_EQ(r.status, cir::kExitError);
+  EXPECT_NE(r.err.find("cannot write " + legend.string()), std::string::npos) << r.err;
+  EXPECT_EQ(e2e::read_file(mat), "earlier\n");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.work())) ++entries;
+  EXPECT_EQ(entries, 3) << "the netlist, the matrix file and the legend's directory only";
+
+  fs::remove(legend);
+  e2e::write_file(dir.work() / "victim", "mine\n");
+  fs::create_symlink(dir.work() / "victim", dir.work() / "circuit.mat.tmp");
+  fs::create_symlink(dir.work() / "victim", dir.work() / "circuit.legend.tmp");
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n").status, cir::kExitWritten);
+  EXPECT_EQ(e2e::read_file(dir.work() / "victim"), "mine\n");
+  EXPECT_EQ(e2e::read_file(mat).substr(0, 2), "t\n");
+}
+
 TEST(Cir2mat, UsageAndInformation) {
   EXPECT_EQ(run({}).status, cir::kExitUsage);
   EXPECT_EQ(run({"a.cir", "b.cir"}).status, cir::kExitUsage);
@@ -106,8 +169,8 @@ struct Fault {
 const Fault kFaults[] = {
     // Unknown element letters.
     {"t\nQ1 c b e npn\n", 2,
-     "unknown element letter 'Q' (Q1); the elements are R C L G E F H V I O N and X"},
-    {"t\nR1 a b 1\n.model npn npn\n", 3, "unsupported command .model"},
+     "unknown element letter 'Q' (Q1); the elements are R C L G E F H V I O N K and X"},
+    {"t\nR1 a b 1\n.option2 x\n", 3, "unsupported command .option2"},
     // Wrong numbers of nodes.
     {"t\nR1 a\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
     {"t\nR1 a b 1k 2k\n", 2, "wrong number of nodes for R1 (R name n+ n- value)"},
@@ -115,12 +178,11 @@ const Fault kFaults[] = {
     {"t\nO1 a b\n", 2, "wrong number of nodes for O1 (O name out in+ in-)"},
     {"t\nN1 a b c d e\n", 2, "wrong number of nodes for N1 (N name out+ out- in+ in-)"},
     {"t\nX1 a b half\n.subckt half p\nR1 p 0 1\n.ends\n", 2,
-     "wrong number of nodes for X1: subcircuit half has 1 pins, the call gives 2"},
+     "wrong number of nodes for X1: subcircuit half has 1 pin, the call gives 2"},
     // Bad values.
     {"t\nR1 a 0 4k7\n", 2, "bad value '4k7' for R1"},
     {"t\nC1 a 0\n+ 1,5n\n", 3, "bad value '1,5n' for C1"},
     {"t\nR1 a 0 0\n", 2, "bad value 0 for R1: its entry would be 1/0"},
-    {"t\nV1 a 0 AC 1 90\nR1 a 0 1\n", 2, "an AC phase other than 0 in V1"},
     {"t\nR1 a 0 1e-4940\n", 2, "the entry of R1 is out of range (inf)"},
     // Missing Vctl.
     {"t\nF1 a 0\n", 2,
@@ -148,9 +210,57 @@ const Fault kFaults[] = {
     {"t\nR1 a 0 1\n.tf v(a) R1\n", 3, ".tf source R1 is not a V or I source"},
     {"t\nR1 a 0 1\n.print v(a,0)\n", 3,
      "v(a,0): voltages between two nodes are not unknowns (add an E source with gain 1)"},
+    // Instance parameters, expressions, parameters.
+    {"t\nR1 a 0 1k foo=1\n", 2,
+     "unknown parameter foo= for R1 (R name n+ n- value; it takes r=, m=, tc=, tc1=, tc2=, "
+     "temp=, dtemp=, noisy=, scale=, w=, l=)"},
+    {"t\nE1 a 0 b 0 2 m=2\nR1 b 0 1\n", 2,
+     "unknown parameter m= for E1 (E name n+ n- nc+ nc- gain; it takes gain=)"},
+    {"t\nR1 a 0 1k m=x\n", 2, "bad value 'x' for m= of R1 (a number, or an expression in braces)"},
+    {"t\nR1 a 0 1k R=2k\n", 2, "a second value for R1 (R=2k)"},
+    {"t\nR1 a 0 1k m={1-1}\n", 2, "m= of R1 is 0: the multiplier must be positive"},
+    {"t\nR1 a 0 {Rx}\n", 2, "{Rx} for R1: undefined parameter Rx"},
+    {"t\n.param k=0\nR1 a 0 {k}\n", 3, "the value of R1 is 0: its entry would be 1/0"},
+    {"t\n.param x\n", 2, "'x' in .param (.param name=value)"},
+    {"t\nX1 a s nope=1\n.subckt s p\nR1 p 0 1\n.ends\n", 2,
+     "subcircuit s has no parameter nope (given by X1)"},
+    {"t\nX1 a s\n.subckt s p params: r={1/0}\nR1 p 0 {r}\n.ends\n", 3,
+     "{1/0} for r= of .subckt s in X1: division by 0"},
+    // E and G as VALUE or POLY(1): linear only.
+    {"t\nR1 a 0 1\nE1 b 0 VALUE={V(a)*V(a)}\n", 3,
+     "the VALUE of E1 is not linear in its voltage: its small-signal gain would depend on the "
+     "operating point"},
+    {"t\nR1 a 0 1\nG1 b 0 VALUE={V(a)-V(b)}\n", 3,
+     "the VALUE of G1 has two voltages, V(a) and V(b): one is taken"},
+    {"t\nR1 a 0 1\nE1 b 0 POLY(2) a 0 b 0 0 1 1\n", 3,
+     "POLY(2) in E1: only POLY(1), of one controlling voltage, is read"},
+    {"t\nR1 a 0 1\nE1 b 0 POLY(1) a 0 0 1 0.1\n", 3,
+     "POLY(1) of E1 has a coefficient 0.1 of order 2: not linear, its small-signal gain would "
+     "depend on the operating point"},
+    // Coupled inductors.
+    {"t\nL1 a 0 1m\nL2 a 0 1m\nK1 L1 L2 1\n", 4,
+     "coupling 1 of K1: it must lie between -1 and 1, and not be 0 (a coupling of 1 makes the "
+     "inductances singular)"},
+    {"t\nL1 a 0 1m\nL2 a 0 1m\nL3 a 0 1m\nK1 L1 L2 0.5\nK2 L3 L2 0.5\n", 6,
+     "L2 is coupled by K1 and by K2: an inductor may be coupled once"},
+    {"t\nL1 a 0 1m\nR2 a 0 1m\nK1 L1 R2 0.5\n", 4,
+     "R2 is not an inductor, for K1 (K name L1 L2 coupling)"},
+    {"t\nL1 a 0 1m\nK1 L1 L9 0.5\n", 3, "no inductor L9 for K1 in its circuit"},
+    // A missing node, the value taken for one.
+    {"t\nV1 a 0 1\nR2 a 10k\n", 3,
+     "a node of R2 is missing: '10k' stands where a node should, and looks like a value (R name "
+     "n+ n- value)"},
+    // Sources.
+    {"t\nV1 a 0 AC 1 90\nR1 a 0 1\n", 2,
+     "AC phase 90 in V1: the matrix file holds real values, so the phase must be a multiple "
+     "of 180 degrees"},
     // Others.
     {"t\nR1 a 0 1\nr1 a 0 2\n", 3, "a second element named r1 in the same circuit"},
     {"t\nR1 0 0 1\n", 0, "the circuit has no node other than ground"},
+    // A current source into a node that nothing else reaches.
+    {"float\nV1 a 0 1\nR1 a 0 1k\nI1 0 f 1m\n.end\n", 4,
+     "node f has no connection to ground but through current sources or control inputs: the "
+     "equations are singular, and every formula would be 0"},
 };
 
 std::string too_many_rows() {
@@ -159,6 +269,86 @@ std::string too_many_rows() {
     text +=
         "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 1\n";
   return text;
+}
+
+// Nodes that only the pins of an empty subcircuit reach have rows too.
+TEST(Cir2mat, EveryNodeCountsTowardsTheRows) {
+  std::string pins, call;
+  for (int i = 1; i <= 200; ++i) pins += " q" + std::to_string(i), call += " p" + std::to_string(i);
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{}, std::vector<std::string>{"--entries"}}) {
+    e2e::ScratchDir dir;
+    const Outcome r = translate(
+        dir, "t\nV1 a 0 1\nR1 a 0 1\nX1" + call + " empty\n.subckt empty" + pins + "\n.ends\n",
+        form);
+    EXPECT_EQ(r.status, cir::kExitError);
+    EXPECT_NE(r.err.find(":4: error: more than 190 rows: the circuit needs 202 (one per node"),
+              std::string::npos)
+        << r.err.substr(0, 300);
+    EXPECT_FALSE(fs::exists(dir.work() / "circuit.mat"));
+  }
+}
+
+// Included files are read relative to the file that includes them; a
+// fault in one is reported at its own file and line; loops, depth and
+// missing files and sections are refused.
+TEST(Cir2mat, IncludedFiles) {
+  e2e::ScratchDir dir;
+  const fs::path w = dir.work();
+  fs::create_directories(w / "lib" / "deep");
+  e2e::write_file(w / "lib" / "a.inc", "R2 a 0 2k\n.include deep/b.inc\n");
+  e2e::write_file(w / "lib" / "deep" / "b.inc", "* b\nR3 a 0 3k\n");
+  e2e::write_file(w / "lib" / "bad.inc", "* first\nR9 a 0 4k7\n");
+  e2e::write_file(w / "lib" / "loop1.inc", ".inc loop2.inc\n");
+  e2e::write_file(w / "lib" / "loop2.inc", "\n.include 'loop1.inc'\n");
+  e2e::write_file(w / "lib" / "self.inc", ".include ../circuit.cir\n");
+  e2e::write_file(w / "lib" / "sections.lib", ".lib one\nR4 a 0 1\n.endl\n");
+  for (int i = 0; i <= cir::kMaxIncludeDepth; ++i)
+    e2e::write_file(
+        w / ("n" + std::to_string(i) + ".inc"),
+        i < cir::kMaxIncludeDepth ? ".include n" + std::to_string(i + 1) + ".inc\n" : "R5 a 0 1\n");
+
+  const Outcome good = translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n.include lib/a.inc\n");
+  EXPECT_EQ(good.status, cir::kExitWritten) << good.err;
+  const std::string legend = e2e::read_file(w / "circuit.legend");
+  EXPECT_NE(legend.find("aR3\tR3\tconductance\t0.0003333333333333333\t0\t1 0\t1 0\n"),
+            std::string::npos)
+      << legend;
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\nR1 a 0 1k\n.include lib/a.inc\n", {"--entries"}).status,
+            cir::kExitWritten);
+  const std::string entries = e2e::read_file(w / "circuit.legend");
+  EXPECT_NE(entries.find("aR3\tR3\tconductance\t3000"), std::string::npos) << entries;
+
+  const std::string file = (w / "circuit.cir").string();
+  const struct {
+    std::string cards, err;
+  } kCases[] = {
+      {".include lib/bad.inc\n",
+       (w / "lib/bad.inc").string() + ":2: error: bad value '4k7' for R9\n    R9 a 0 4k7\n"},
+      {".include lib/loop1.inc\n",
+       (w / "lib/loop2.inc").string() +
+           ":2: error: a loop of includes: " + (w / "lib/loop1.inc").string() + " -> " +
+           (w / "lib/loop2.inc").string() + " -> " + (w / "lib/loop1.inc").string() + "\n"},
+      {".include lib/self.inc\n",
+       (w / "lib/self.inc").string() +
+           ":1: error: a loop of includes: " + (w / "circuit.cir").string() + " -> " +
+           (w / "lib/self.inc").string() + " -> " + (w / "circuit.cir").string() + "\n"},
+      {".include nowhere.inc\n",
+       file + ":3: error: cannot read nowhere.inc: No such file or directory\n"},
+      {".include lib\n", file + ":3: error: cannot read lib: not a regular file\n"},
+      {".lib lib/sections.lib two\n", file + ":3: error: no section two in the library\n"},
+      {".include n0.inc\n", (w / "n19.inc").string() +
+                                ":1: error: .include n20.inc: includes nested more than 20 "
+                                "deep\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome r = translate(dir, "t\nV1 a 0 1\n" + c.cards);
+    EXPECT_EQ(r.status, cir::kExitError);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+  }
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\n.lib lib/sections.lib ONE\n").status, cir::kExitWritten);
+  EXPECT_EQ(translate(dir, "t\nV1 a 0 1\n.include n1.inc\n").status, cir::kExitWritten)
+      << "20 deep";
 }
 
 TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {
@@ -189,6 +379,56 @@ TEST(Cir2mat, FaultsAreReportedAndNothingIsWritten) {
     }
 }
 
+// Every fault of the cards is reported, each with its line, in order; the
+// reading goes on past each.
+TEST(Cir2mat, EveryFaultOfTheCardsIsReported) {
+  e2e::ScratchDir dir;
+  const Outcome r = translate(dir,
+                              "t\nR1 a\nV1 a 0 1\nQ1 c b e\n.subckt s p p\nR1 p 0 1,5\n.ends s\n"
+                              ".print v(a)\n.nosuch m d\n");
+  EXPECT_EQ(r.status, cir::kExitError);
+  const std::string file = (dir.work() / "circuit.cir").string();
+  EXPECT_EQ(r.err, file +
+                       ":2: error: wrong number of nodes for R1 (R name n+ n- value)\n    R1 a\n" +
+                       file +
+                       ":4: error: unknown element letter 'Q' (Q1); the elements are R C L "
+                       "G E F H V I O N K and X\n    Q1 c b e\n" +
+                       file + ":5: error: pin p twice in .subckt s\n    .subckt s p p\n" + file +
+                       ":6: error: bad value '1,5' for R1\n    R1 p 0 1,5\n" + file +
+                       ":9: error: unsupported command .nosuch\n    .nosuch m d\n" +
+                       "cir2mat: nothing written\n");
+}
+
+// Messages stay in proportion to the netlist: a line is quoted up to 100
+// characters, and after 50 messages of a kind the rest are counted.
+TEST(Cir2mat, MessagesAreBounded) {
+  std::string pins, call, inside;
+  for (int i = 1; i <= 150; ++i) {
+    pins += " q" + std::to_string(i), call += " p" + std::to_string(i);
+    inside += "R" + std::to_string(i) + " q" + std::to_string(i) + " 0 1\n";
+  }
+  e2e::ScratchDir dir;
+  const Outcome warned =
+      translate(dir, "t\nX1" + call + " s\n.subckt s" + pins + "\n" + inside + ".ends\n");
+  EXPECT_EQ(warned.status, cir::kExitWritten);
+  const std::string file = (dir.work() / "circuit.cir").string();
+  const std::string first = file +
+                            ":2: warning: node p1 has only one connection (floating)\n    X1" +
+                            call.substr(0, 98) + " ...\n";
+  EXPECT_EQ(warned.err.substr(0, first.size()), first);
+  EXPECT_NE(warned.err.find(file + ": 100 more warnings not shown\n"), std::string::npos);
+  EXPECT_LT(warned.err.size(), 50u * 250) << "about 200 bytes per message";
+
+  std::string faults = "t\n";
+  for (int i = 1; i <= 60; ++i) faults += "R" + std::to_string(i) + " a\n";
+  const Outcome failed = translate(dir, faults);
+  EXPECT_EQ(failed.status, cir::kExitError);
+  EXPECT_NE(failed.err.find(":51: error: wrong number of nodes for R50"), std::string::npos);
+  EXPECT_EQ(failed.err.find("for R51"), std::string::npos);
+  EXPECT_NE(failed.err.find(file + ": 10 more errors not shown\ncir2mat: nothing written\n"),
+            std::string::npos);
+}
+
 TEST(Cir2mat, WarningsDoNotStopTheRun) {
   e2e::ScratchDir dir;
   const Outcome r = translate(dir, "t\nV1 a 0 1\nV2 a 0 2\nR1 a b 1k\n.tran 1n 1u\n");
@@ -203,7 +443,10 @@ TEST(Cir2mat, WarningsDoNotStopTheRun) {
                        file +
                        ":3: warning: V2 closes a loop of voltage sources (V, E, H, O and N "
                        "outputs)\n"
-                       "    V2 a 0 2\n");
+                       "    V2 a 0 2\n" +
+                       file +
+                       ": note: no source has an AC value, so each one excites the circuit "
+                       "with its value as given: V1, V2\n");
   EXPECT_TRUE(fs::exists(dir.work() / "circuit.mat"));
 }
 

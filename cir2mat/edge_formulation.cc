@@ -29,6 +29,8 @@ std::vector<NameForm> forms_of(char letter) {
     case 'O':
     case 'N':
       return {{'o', ""}, {'a', "i"}, {'a', "v"}};
+    case 'K':
+      return {{'a', ""}, {'a', "t"}};
     default:
       return {{'a', ""}};
   }
@@ -110,13 +112,17 @@ class EdgeFormulation {
                                        " (one per node, and one per V, E and H, and per O "
                                        "and N whose current is asked for)");
     }
+    // Nodes that no element touches (the pins of an empty subcircuit) have
+    // rows too.
+    if (circuit_.nodes() + branches > kMaxRows)
+      throw NetlistError(circuit_.node_lines[std::min(circuit_.nodes(), kMaxRows + 1)],
+                         "more than " + std::to_string(kMaxRows) + " rows: the circuit needs " +
+                             std::to_string(circuit_.nodes() + branches) +
+                             " (one per node, and one per V, E and H, and per O and N whose "
+                             "current is asked for)");
   }
 
-  void choose_bases() {
-    std::vector<NameRequest> requests;
-    for (const Element& e : circuit_.elements) requests.push_back({e.name, forms_of(e.letter)});
-    system_.bases = choose_names(requests);
-  }
+  void choose_bases() { system_.bases = element_bases(circuit_, forms_of); }
 
   // The values of the independent sources: .tf drives its source with 1
   // and sets every other one to 0.
@@ -183,6 +189,10 @@ class EdgeFormulation {
         general("i", EntryKind::unit, n[0], n[1], m, 0, 1, 0);
         general("v", EntryKind::unit, m, 0, n[1], n[0], 1, 0);
         general("", EntryKind::gain, m, 0, branch_[e.control], 0, v, 0);
+        break;
+      case 'K':
+        general("", EntryKind::inductance, n[0], n[1], n[2], n[3], 1 / v, -1);
+        general("t", EntryKind::inductance, n[2], n[3], n[0], n[1], 1 / v, -1);
         break;
       case 'I':
         source(n[1], n[0], source_value_[index]);

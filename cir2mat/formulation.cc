@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "cir2mat/diagnostic.h"
 #include "cir2mat/entry_names.h"
@@ -91,6 +93,13 @@ class Formulation {
                                        std::to_string(circuit_.nodes() + count_branches()) +
                                        " (one per node, and one per V, E, H, O and N)");
     }
+    // Nodes that no element touches (the pins of an empty subcircuit) have
+    // rows too.
+    if (circuit_.nodes() + branches > kMaxRows)
+      throw NetlistError(circuit_.node_lines[std::min(circuit_.nodes(), kMaxRows + 1)],
+                         "more than " + std::to_string(kMaxRows) + " rows: the circuit needs " +
+                             std::to_string(circuit_.nodes() + branches) +
+                             " (one per node, and one per V, E, H, O and N)");
   }
 
   int count_branches() const {
@@ -98,11 +107,7 @@ class Formulation {
                                           [](const Element& e) { return has_branch(e.letter); }));
   }
 
-  void choose_bases() {
-    std::vector<NameRequest> requests;
-    for (const Element& e : circuit_.elements) requests.push_back({e.name, forms_of(e.letter)});
-    system_.bases = choose_names(requests);
-  }
+  void choose_bases() { system_.bases = element_bases(circuit_, forms_of); }
 
   // The values of the independent sources: .tf drives its source with 1
   // and sets every other one to 0.
@@ -181,6 +186,15 @@ class Formulation {
         add("m", EntryKind::unit, k, n[0], -1, -1);
         add("", EntryKind::unit, k, n[1], 1, 1);
         add("r", EntryKind::gain, k, branch_[e.control], v, v);
+        break;
+      case 'K':  // between the node pairs of its inductors, both ways
+        for (int way = 0; way < 2; ++way) {
+          const int a = 2 * way, b = 2 - 2 * way;
+          add("", EntryKind::inductance, n[a], n[b], 1 / v, v);
+          add("m", EntryKind::inductance, n[a], n[b + 1], -1 / v, -v);
+          add("m", EntryKind::inductance, n[a + 1], n[b], -1 / v, -v);
+          add("", EntryKind::inductance, n[a + 1], n[b + 1], 1 / v, v);
+        }
         break;
       case 'O':
         add("", EntryKind::unit, n[0], k, 1, 1);
@@ -303,6 +317,30 @@ class Formulation {
 };
 
 }  // namespace
+
+std::vector<std::string> element_bases(const Circuit& circuit,
+                                       std::vector<NameForm> (*forms_of)(char letter)) {
+  std::vector<NameRequest> requests;
+  std::vector<std::size_t> request_of;
+  std::map<std::tuple<char, std::string, long double>, std::size_t> shared;
+  for (const Element& e : circuit.elements) {
+    const bool named =
+        !e.symbol.empty() && std::string("RCLGF").find(e.letter) != std::string::npos;
+    if (named) {
+      auto [at, added] =
+          shared.emplace(std::make_tuple(e.letter, lower_case(e.symbol), e.value), requests.size());
+      request_of.push_back(at->second);
+      if (!added) continue;
+    } else {
+      request_of.push_back(requests.size());
+    }
+    requests.push_back({named ? e.symbol : e.name, forms_of(e.letter)});
+  }
+  const std::vector<std::string> bases = choose_names(requests);
+  std::vector<std::string> result;
+  for (std::size_t r : request_of) result.push_back(bases[r]);
+  return result;
+}
 
 MatrixSystem formulate(const Circuit& circuit, const Netlist& netlist) {
   return Formulation(circuit, netlist).run();

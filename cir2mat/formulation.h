@@ -14,12 +14,18 @@
 //   E            units as V, but its row negated; aXg = gain at nc+,
 //                aXgm at nc-:  gain (v(nc+) - v(nc-)) - v(n+) + v(n-) = 0
 //   H            units as E; aXr = r at column i(Vctl)
+//   K            aX = 1/Mx at (L1 n+, L2 n+), (L1 n-, L2 n-) and the same with L1
+//                and L2 exchanged, aXm = -aX at the crossings (coupling.h)
 //   O, N         aX at (out, i(O)) [N: aX at out+, aXm at out-] and in the
 //                row: aX at in+, aXm at in-:  v(in+) - v(in-) = 0
 // Entries in row or column 0 (ground) are left out.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cir2mat/circuit.h"
+#include "cir2mat/entry_names.h"
 #include "cir2mat/matrix_system.h"
 #include "cir2mat/netlist.h"
 
@@ -36,5 +42,12 @@ constexpr std::size_t kMaxListEntries = 200;  // right-hand-side entries, unknow
 // Throws NetlistError for more rows or entries than symexp takes, and for
 // requests that name no node or source.
 MatrixSystem formulate(const Circuit& circuit, const Netlist& netlist);
+
+// The base of every element's names, in the order of the elements, for
+// either form: its own name, or, for an R, C, L, G or F whose value is a
+// parameter ({Rf}), the parameter, shared by every element of its letter,
+// parameter and value. forms_of gives the names each letter writes.
+std::vector<std::string> element_bases(const Circuit& circuit,
+                                       std::vector<NameForm> (*forms_of)(char letter));
 
 }  // namespace cir

@@ -10,7 +10,10 @@
 
 namespace cir {
 
-// Throws NetlistError at the first card it cannot accept. Analysis cards
+// Reads every card, each fault of a card in remarks.errors; then, if there
+// were faults, moves the last of them out and throws it as a NetlistError,
+// so that the errors in order are remarks.errors and the one thrown.
+// Analysis cards
 // (.ac, .op, .tran, ...) and .control blocks add a warning each and are
 // otherwise skipped.
 Netlist read_netlist(const Deck& deck, Remarks& remarks);

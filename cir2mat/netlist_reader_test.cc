@@ -17,6 +17,9 @@ std::string show(const cir::Definition& d) {
     for (const std::string& n : e.nodes) text += " " + n;
     if (!e.reference.empty()) text += " [" + e.reference + "]";
     if (e.value) text += " =" + std::to_string(static_cast<double>(*e.value));
+    if (e.ac)
+      text += " ac " + std::to_string(static_cast<double>(e.ac->real())) + " " +
+              std::to_string(static_cast<double>(e.ac->imag()));
     text += "\n";
   }
   return text;
@@ -49,11 +52,11 @@ TEST(ReadNetlist, EveryElementForm) {
             "e1 E a b c d\n"
             "F1 F a b [Vx] =3.000000\n"
             "H1 H a b [Vx]\n"
-            "V1 V a 0 =2.000000\n"
+            "V1 V a 0 =5.000000 ac 2.000000 0.000000\n"
             "V2 V a 0\n"
             "V3 V a 0 =1.000000\n"
             "I1 I a 0 =0.001000\n"
-            "I2 I a 0 =1.000000\n"
+            "I2 I a 0 ac 1.000000 0.000000\n"
             "O1 O out p n\n"
             "N1 N a b c d\n"
             "X1 X a b [amp]\n"
@@ -95,6 +98,27 @@ TEST(ReadNetlist, SubcircuitsNestAndRequestsName) {
   EXPECT_EQ(remarks.warnings[0].line, 9);
   EXPECT_EQ(remarks.warnings[0].message, ".ac ignored: the matrix is the same for every analysis");
   EXPECT_EQ(remarks.warnings[1].message, ".control block ignored");
+}
+
+// Each request is one token or more (i( Vin )); a fault names the token.
+TEST(ReadNetlist, RequestsAreReadTokenByToken) {
+  cir::Remarks remarks;
+  const cir::Netlist n =
+      read("t\n.print ac vdb(out) vp(out) i( Vin ) v(a)\n.tf v(b ) Vin\n", &remarks);
+  ASSERT_EQ(n.prints.size(), 4u);
+  EXPECT_EQ(n.prints[0].name, "out");
+  EXPECT_FALSE(n.prints[1].current);
+  EXPECT_EQ(n.prints[2].name, "Vin");
+  EXPECT_EQ(n.tf_output->name, "b");
+  ASSERT_EQ(remarks.notes.size(), 2u);
+  EXPECT_EQ(remarks.notes[0].message,
+            "vdb(out) is taken as v(out): the unknown is the complex value");
+  try {
+    read("t\n.print ac v(out) mag(out) v(b)\n");
+    ADD_FAILURE() << "mag(out) taken";
+  } catch (const cir::NetlistError& e) {
+    EXPECT_EQ(e.message, "'mag(out)': the unknowns are v(node) and i(source)");
+  }
 }
 
 }  // namespace

@@ -1,43 +1,28 @@
 #include "cir2mat/output_files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <system_error>
+#include <cstdio>
+
+#include "platform/staged_file.h"
 
 namespace cir {
-namespace {
-
-std::filesystem::path temporary(const std::filesystem::path& target) {
-  std::filesystem::path p = target;
-  p += ".tmp";
-  return p;
-}
-
-void remove_temporaries(const std::vector<OutputFile>& files) {
-  std::error_code ignored;
-  for (const OutputFile& f : files) std::filesystem::remove(temporary(f.path), ignored);
-}
-
-}  // namespace
 
 std::string write_files(const std::vector<OutputFile>& files) {
-  for (const OutputFile& f : files) {
-    std::ofstream out(temporary(f.path), std::ios::binary | std::ios::trunc);
-    if (out) out.write(f.text.data(), static_cast<std::streamsize>(f.text.size()));
-    if (out) out.close();
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      remove_temporaries(files);
-      return "cannot write " + f.path.string() + ": " + why;
+  std::vector<platform::StagedFile> staged(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const OutputFile& f = files[i];
+    platform::StagedFile& s = staged[i];
+    if (s.create(f.path.string())) {
+      if (!f.text.empty()) std::fwrite(f.text.data(), 1, f.text.size(), s.file());
+      std::fflush(s.file());
     }
+    if (!s.file() || !s.ok())
+      return "cannot write " + f.path.string() + ": " + s.reason();  // all are discarded
   }
-  for (const OutputFile& f : files) {
-    std::error_code error;
-    std::filesystem::rename(temporary(f.path), f.path, error);
-    if (error) {
-      remove_temporaries(files);
-      return "cannot write " + f.path.string() + ": " + error.message();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!staged[i].commit()) {
+      std::string failed = "cannot write " + files[i].path.string() + ": " + staged[i].reason();
+      for (std::size_t j = 0; j < i; ++j) failed += " (" + files[j].path.string() + " is written)";
+      return failed;
     }
   }
   return "";

@@ -1,6 +1,8 @@
 // Writing the results so that no half-written file is ever left in their
-// place: each text goes to a temporary file beside its target, and only
-// when all are complete are they renamed over the targets.
+// place and the files stay one result: each text is staged under a
+// temporary name of its own beside its target (platform/staged_file), and
+// only when every one is written out completely are they renamed over the
+// targets.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +18,8 @@ struct OutputFile {
 };
 
 // Returns "" when every file is in place, else what went wrong; the
-// targets are then as they were, unless a rename itself failed.
+// targets are then as they were, unless a rename itself failed after an
+// earlier one had succeeded (the message then says which file is new).
 std::string write_files(const std::vector<OutputFile>& files);
 
 }  // namespace cir

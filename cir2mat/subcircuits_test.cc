@@ -66,4 +66,28 @@ TEST(ExpandSubcircuits, DefinitionsAreLocalToWhereTheyAreWritten) {
   EXPECT_THROW(expand(std::string(inner) + "X2 a inner\n"), cir::NetlistError);
 }
 
+// Definitions d1 ... dN, each calling the next, the last holding a
+// resistor: a call from the main circuit nests N deep.
+std::string nested(int depth) {
+  std::string text = "deep\nX1 a d1\n";
+  for (int i = 1; i <= depth; ++i) {
+    text += ".subckt d" + std::to_string(i) + " p\n";
+    text += i < depth ? "X1 p d" + std::to_string(i + 1) + "\n" : "R1 p 0 1\n";
+    text += ".ends\n";
+  }
+  return text;
+}
+
+TEST(ExpandSubcircuits, CallsNestAsDeepAsTheLimitAndNoDeeper) {
+  const cir::Circuit c = expand(nested(cir::kMaxDepth));
+  ASSERT_EQ(c.elements.size(), 1u);
+  EXPECT_EQ(c.elements[0].name.size(), 3u * cir::kMaxDepth + 2) << "X1. per call, R1";
+  try {
+    expand(nested(cir::kMaxDepth + 1));
+    ADD_FAILURE() << "a call 101 deep was taken";
+  } catch (const cir::NetlistError& e) {
+    EXPECT_EQ(e.message, "subcircuits called more than 100 deep");
+  }
+}
+
 }  // namespace

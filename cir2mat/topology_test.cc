@@ -44,4 +44,39 @@ TEST(CheckTopology, NodesWithoutADcPath) {
                    "7: nodes c, d have no DC path to ground"}));
 }
 
+// Parts that nothing but current sources or control inputs tie to ground:
+// every node voltage of the part could take any value, so the matrix is
+// singular at every s.
+TEST(CheckTopology, PartsWithoutAConnectionToGroundAreErrors) {
+  const std::string kDriven = "V1 a 0 1\nR1 a 0 1k\n";
+  const std::string kTail =
+      " no connection to ground but through current sources or control inputs: the equations "
+      "are singular, and every formula would be 0";
+  const struct {
+    std::string cards, error;
+  } kCases[] = {
+      {kDriven + "I1 0 f 1m\n", "4: node f has"},
+      {kDriven + "G1 f 0 a 0 1m\nC1 f g 1n\n", "4: nodes f, g have"},
+      {kDriven + "F1 0 f V1 2\n", "4: node f has"},
+      // Rows that sum to 0: c and d are joined to each other only.
+      {kDriven + "E1 o 0 c 0 2\nR2 o 0 1k\nR3 c d 1k\n", "4: nodes c, d have"},
+      // The pins of an empty subcircuit, each a group of its own.
+      {kDriven + "X1 p q empty\n.subckt empty x y\n.ends\n", "4: node p (and 1 more group) has"},
+  };
+  for (const auto& c : kCases) {
+    try {
+      warnings(c.cards);
+      ADD_FAILURE() << c.cards << "was taken";
+    } catch (const cir::NetlistError& e) {
+      EXPECT_EQ(std::to_string(e.line) + ": " + e.message, c.error + kTail) << c.cards;
+    }
+  }
+  // Through a capacitor, an op-amp's output, a nullor or the input of E the
+  // part is tied; only a DC path is missing, or nothing.
+  EXPECT_EQ(warnings(kDriven + "C1 a f 1n\nG1 f 0 a 0 1m\n"),
+            (Texts{"4: node f has no DC path to ground"}));
+  EXPECT_EQ(warnings(kDriven + "O1 o a n\nR2 o n 1k\nI1 0 n 1m\n"), Texts{});
+  EXPECT_EQ(warnings(kDriven + "N1 o 0 n 0\nR2 o n 1k\nI1 0 n 1m\n"), Texts{});
+}
+
 }  // namespace

@@ -25,7 +25,9 @@ struct Translation {
 // Throws NetlistError at the first fault; `t.deck` and the remarks found
 // so far stay for the messages. source and legend are the file names the
 // matrix file's comments mention; form is the form of the equations.
+// Included files are read through `includer` (none: an include is an
+// error).
 void translate(std::string_view raw, const std::string& source, const std::string& legend,
-               Translation& t, Form form = Form::edges);
+               Translation& t, const Includer& includer = {}, Form form = Form::edges);
 
 }  // namespace cir

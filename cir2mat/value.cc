@@ -51,8 +51,10 @@ struct Scale {
 
 // Longer suffixes first: meg and mil before m.
 constexpr Scale kScales[] = {
-    {"meg", "e6"}, {"mil", "e-6", 25.4L}, {"f", "e-15"}, {"p", "e-12"}, {"n", "e-9"},
-    {"u", "e-6"},  {"m", "e-3"},          {"k", "e3"},   {"g", "e9"},   {"t", "e12"},
+    {"meg", "e6"},       {"mil", "e-6", 25.4L}, {"f", "e-15"},       {"p", "e-12"},
+    {"n", "e-9"},        {"u", "e-6"},          {"m", "e-3"},        {"k", "e3"},
+    {"g", "e9"},         {"t", "e12"},          {"\xc2\xb5", "e-6"},  // the micro sign, in UTF-8
+    {"\xce\xbc", "e-6"},                                              // the Greek small letter mu
 };
 
 }  // namespace

@@ -9,7 +9,8 @@
 namespace cir {
 
 // A number with an optional scale suffix, case-insensitive: f p n u m k g t
-// (1e-15 ... 1e12), meg (1e6) and mil (25.4e-6). Letters after the number
+// (1e-15 ... 1e12), meg (1e6), mil (25.4e-6), and µ (1e-6) as the micro sign
+// or the Greek mu in UTF-8. Letters after the number
 // or the suffix are ignored, as SPICE ignores them (10kOhm, 100nF, 5V); so
 // 1F is one femtofarad. Anything else after the number, an empty text, or a
 // result that is not finite gives no value.

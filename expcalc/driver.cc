@@ -12,6 +12,7 @@
 #include "expcalc/reader.h"
 #include "expcalc/text_input.h"
 #include "platform/fatal.h"
+#include "platform/templates.h"
 
 namespace calc {
 namespace {
@@ -78,7 +79,9 @@ int run_expcalc(int max_depth, const std::optional<std::string>& given,
                 const CertifyOptions& options, std::ostream& err) {
   std::ifstream setup_file("setup.cal", std::ios::binary);
   if (!setup_file.is_open()) {
-    throw platform::Fatal{"\n    Cannot open setup.cal file!", 1};
+    throw platform::Fatal{std::string("\n    Cannot open setup.cal file!") +
+                              (given ? platform::template_hint("setup.cal") : ""),
+                          1};
   }
   auto files = std::make_unique<Files>();
   open_files(*files, std::cout, given);

@@ -3,7 +3,7 @@
 # when it is missing: GiNaC (the peer program that the timings are compared
 # with), pkg-config to find it, GNU time (to read peak memory), perf and
 # valgrind for profiling, ngspice (the peer of bench/edge_form.py's circuit
-# tables) and mpmath (their exact values).
+# tables and of bench/ngspice_compare.py) and mpmath (their exact values).
 # Does nothing on a machine that has them all.
 set -euo pipefail
 

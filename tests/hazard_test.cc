@@ -339,6 +339,28 @@ TEST(CommandLine, AFileNameReplacesTheDialogue) {
   }
 }
 
+// In a new directory without the settings, a run on a file named on the
+// command line says where the installed template is; the prompted run
+// keeps its message as it is.
+TEST(CommandLine, MissingSettingsNameTheTemplate) {
+  for (const Program* p : {&kSymexp, &kExpcalc}) {
+    SCOPED_TRACE(p->what);
+    const std::string settings = p == &kSymexp ? "setup.sym" : "setup.cal";
+    Files without = p->files;
+    without.erase(settings);
+    e2e::RunOptions named;
+    named.args = {p->input};
+    const Outcome given = run_with(*p, without, "", named);
+    EXPECT_EQ(given.result.status, 1);
+    const std::string message = "\n    Cannot open " + settings + " file!";
+    EXPECT_EQ(given.result.console, message + "\n    The template is " SYMEXP_TEMPLATE_DIR "/" +
+                                        settings + ": copy it into this directory.\n");
+    EXPECT_EQ(given.after, given.before);
+    const Outcome typed = run_with(*p, without, p->input + "\n");
+    EXPECT_EQ(typed.result.console, message);
+  }
+}
+
 TEST(CommandLine, OptionsAndBadCommandLines) {
   struct Case {
     std::vector<std::string> args;

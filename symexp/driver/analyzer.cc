@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/staged_file.h"
+#include "platform/templates.h"
 #include "platform/typed_name.h"
 #include "symexp/driver/formula.h"
 #include "symexp/driver/matrix_reader.h"
@@ -55,9 +56,14 @@ class StdoutSink final : public ConsoleSink {
   void print(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
 };
 
-SplitSettings read_settings() {
+// Run on a file named on the command line, a missing setup.sym is also
+// told where its template is.
+SplitSettings read_settings(bool file_given) {
   std::string raw;
-  if (!read_file("setup.sym", raw)) throw platform::Fatal("\n    Cannot open setup.sym file!", 1);
+  if (!read_file("setup.sym", raw))
+    throw platform::Fatal(std::string("\n    Cannot open setup.sym file!") +
+                              (file_given ? platform::template_hint("setup.sym") : ""),
+                          1);
   return settings::parse(raw);
 }
 
@@ -237,7 +243,7 @@ std::string analyze_text(std::string_view setup_raw, std::string_view matrix_raw
 }
 
 int run_analyzer(const std::optional<std::string>& given, const Form& form) {
-  const SplitSettings splits = read_settings();
+  const SplitSettings splits = read_settings(given.has_value());
   // The result file's buffer outlives the file.
   constexpr std::size_t kBuffer = std::size_t{1} << 20;
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
