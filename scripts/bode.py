@@ -450,8 +450,10 @@ def response(args, out, names_in_file, solved, frequencies, work):
 
 # Points a decade of a range chosen from the poles and zeros.
 POINTS_A_DECADE = 20
-# The widest range chosen, in decades.
+# The widest range chosen, in decades, unless the crossover lies further.
 MOST_DECADES = 9
+# Decades above the highest root where a unity-gain crossover is looked for.
+CROSSOVER_SEARCH = 6
 
 
 def chosen_range(args, solved, work):
@@ -479,8 +481,11 @@ def chosen_range(args, solved, work):
     widest = low * 10.0 ** MOST_DECADES
     crossover = None
     if not det.empty():
-        grid = np.logspace(math.log10(low), math.log10(high), 40 * int(round(
-            math.log10(high / low))) + 1)
+        # The crossover may lie decades above the highest root: an
+        # integrator's gain falls through 0 dB far above its pole.
+        top = high * 10.0 ** CROSSOVER_SEARCH
+        grid = np.logspace(math.log10(low), math.log10(top), 40 * int(round(
+            math.log10(top / low))) + 1)
         for num in nums:
             if num.empty():
                 continue
@@ -492,9 +497,10 @@ def chosen_range(args, solved, work):
             if len(falling):
                 hz = float(grid[falling[0] + 1])
                 crossover = max(crossover or hz, hz)
+    high = min(high, widest)
     if crossover is not None:
-        widest = max(widest, 10.0 ** math.ceil(math.log10(crossover) + 1))
-    return low, min(high, widest)
+        high = max(high, 10.0 ** math.ceil(math.log10(crossover) + 1))
+    return low, high
 
 
 def main():
