@@ -1,29 +1,39 @@
 #!/usr/bin/env python3
-"""Frequency response of an unknown: of a netlist, or of a symexp result file.
+"""Frequency response of unknowns: of a netlist, or of a symexp result file.
 
-    bode.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [options]
-    bode.py FILE.out UNKNOWN NAME=TEXT... [options]
+    bode.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)'... [options]
+    bode.py FILE.out UNKNOWN... NAME=TEXT... [options]
 
-Either way one run of `expcalc --sweep` evaluates the unknown at every
+Either way one run of `expcalc --sweep` evaluates the unknowns at every
 frequency of a logarithmic sweep, and the script writes a table (frequency
-in Hz, magnitude in dB, phase in degrees) and, with gnuplot, a Bode plot as
-PNG. Each goes to a temporary file beside it and takes its name only when
+in Hz, then magnitude in dB and phase in degrees of each unknown) and, with
+gnuplot, a Bode plot as PNG, a line per unknown. The plot marks, and the
+script says on standard error, the frequency 3 dB below the gain at the
+first frequency, the unity-gain crossover (a fall through 0 dB after a gain
+of 3 dB at least) and the phase margin there; an unknown that is 0 at every
+frequency is said so instead of drawn. Titles and names are printed as
+written. Each goes to a temporary file beside it and takes its name only when
 complete, so that a failed write (a full disk) leaves an earlier table or
 plot as it was; the script then says why and ends with status 1.
 
 A netlist (any file not ending in .out) is solved by cir2mat and symexp in
 a temporary directory, with the setup.sym beside the netlist or else the
-template's; nothing but the table and the plot is written beside it. The
-legend of cir2mat gives every element's value and power of s, so each
-capacitor and inductor is set at s = j*omega by itself: to value*s^power
-(j*omega*C, 1/(j*omega*L)); in the legend of cir2mat --entries, a
-capacitance entry to j*omega*C and an inductance entry to 1/(j*omega*L),
-C and L with the entry's sign. The
-unknown is a node voltage v(NODE) or the current i(SOURCE) of a V, E, H
-source, op-amp or nullor; a .print card for it is added to the netlist's
-copy, so any node will do.
+template's; nothing but the table and the plot is written beside it. When
+cir2mat writes elements (its default), symexp runs as --shared --powers:
+the result holds the coefficients of every power of s, and the sweep sets
+the value line s alone to j*omega. Without --from and --to the range then
+runs from a decade below the lowest pole or zero (other than s = 0) to a
+decade above the highest, at most 9 decades but always to a decade above
+the unity-gain crossover, with 20 points a decade (numpy finds the roots).
+From the legend of cir2mat --entries, a capacitance entry is set to
+j*omega*C and an inductance entry to 1/(j*omega*L), C and L with the
+entry's sign, and the range is 10 Hz to 100 kHz. An unknown is a node
+voltage v(NODE) or the current i(SOURCE) of a V, E, H source, op-amp or
+nullor; a .print card for it is added to the netlist's copy, so any node
+will do.
 
-In a result file, the value lines to set are given as NAME=TEXT, where every
+In a result file, the unknowns are statement names (no =), and the value
+lines to set are given as NAME=TEXT, where every
 <EXPRESSION> in TEXT is replaced by its number at the current frequency.
 Expressions may use omega (or w, the angular frequency in rad/s), f (Hz),
 pi, sqrt, exp, log and log10. A number with a trailing j is imaginary for

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Poles, zeros and gains of an unknown of a netlist.
 
-    poles.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--points M] [--radius HZ]
+    poles.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--points M] [--radius HZ] [--png FILE]
 
 The script solves the netlist with cir2mat and symexp in a temporary
 directory and runs expcalc once, with --sweep, at M points s_k on a circle
@@ -52,6 +52,10 @@ coefficient is then known to the digits that expcalc prints, so the error
 of a root comes from those alone, and the first line says "from the
 coefficients of its powers of s" in place of the circle. A matrix file of
 entries takes the circle.
+
+With --png FILE the roots found are drawn in the s-plane with gnuplot:
+poles as x, zeros as o, cancelled pairs grey, the axes in Hz (s/2*pi) a
+decade a step from a tenth of the smallest root on either side of 0.
 
 numpy comes from the Debian package python3-numpy, installed with apt-get
 when missing, unless --no-install is given or POLES_NO_INSTALL is set.
