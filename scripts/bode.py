@@ -431,7 +431,8 @@ def solve(args, unknowns, work):
     solved = netlist_chain.solve_netlist(
         SCRIPT, args.file, unknowns,
         netlist_chain.find_program(SCRIPT, "cir2mat", args.cir2mat),
-        netlist_chain.find_program(SCRIPT, "symexp", args.symexp), work, powers=True)
+        netlist_chain.find_program(SCRIPT, "symexp", args.symexp), work,
+        powers=not args.no_powers)
     return solved.out, solved.unknowns, solved
 
 
@@ -543,6 +544,9 @@ def main():
                         "beside the netlist or the .out file)")
     parser.add_argument("--png", help="plot to write (default: NAME-bode.png)")
     parser.add_argument("--title", help="title of the plot, printed as written")
+    parser.add_argument("--no-powers", action="store_true",
+                        help="of a netlist: run symexp plainly and set every element with a "
+                        "power of s at each frequency, not s alone (slower; for comparison)")
     netlist_chain.add_options(parser, "gnuplot", "BODE_NO_INSTALL")
     args = parser.parse_args()
 

@@ -794,6 +794,48 @@ TEST(BodeScript, SeveralUnknownsInOneTable) {
   }
 }
 
+// The sweep of s alone on the result in powers of s against the sweep of
+// every element on the plain result (--no-powers), on the examples'
+// netlists with several unknowns each: the same table to its printed
+// digits, but for rounding in the last one.
+TEST(BodeScript, PowersOfSAgreeWithEveryElementSwept) {
+  struct Case {
+    const char* example;
+    const char* netlist;
+    const char* unknowns;
+  } cases[] = {
+      {"common-emitter", "ce.cir", "'v(out)'"},
+      {"mfb-lowpass", "lowpass.cir", "'v(1)' 'v(out)'"},
+      {"rc-ladder", "ladder.cir", "'v(1)' 'v(3)'"},
+      {"twin-t", "twint.cir", "'v(out)'"},
+      {"two-stage", "amp.cir", "'v(2)' 'v(out)'"},
+      {"wheatstone", "bridge.cir", "'i(Vmeter)' 'v(left)'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    e2e::ScratchDir dir;
+    copy_example(dir, c.example, ".");
+    const std::string common =
+        kBodeNetlist + c.netlist + " " + c.unknowns + " --from 1 --to 1e8 --points 33 --png p.png ";
+    const e2e::RunResult run =
+        run_shell(dir, common + "--table on.txt && " + common + "--no-powers --table off.txt\n");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+    std::istringstream on(e2e::read_file(dir.work() / "on.txt"));
+    std::istringstream off(e2e::read_file(dir.work() / "off.txt"));
+    std::string a, b;
+    std::getline(on, a);
+    std::getline(off, b);
+    EXPECT_EQ(a, b);
+    std::size_t rows = 0;
+    while (std::getline(on, a) && std::getline(off, b)) {
+      ++rows;
+      std::istringstream x(a), y(b);
+      for (long double u, v; x >> u && y >> v;) EXPECT_NEAR(u, v, 2e-6L) << a << "\n" << b;
+    }
+    EXPECT_EQ(rows, 33u);
+  }
+}
+
 // What gnuplot is given, by a stand-in that keeps its commands: titles and
 // names as written (noenhanced, so that my_filter keeps its underscore), a
 // line per unknown with its name in the key, an output that is 0 as a note
