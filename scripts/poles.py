@@ -442,14 +442,16 @@ def signed_log(x, unit):
 
 
 def axis_tics(unit, most):
-    """gnuplot tics of a signed_log axis: 0 and +-10^k Hz up to most."""
+    """gnuplot tics of a signed_log axis: 0 and +-10^k Hz from unit to a
+    little above most, with 2 and 5 times 10^k over fewer than 3 decades."""
     tics = ['"0" 0']
-    k = math.ceil(math.log10(unit) + 1)
-    while 10.0 ** (k - 1) <= most:
-        for sign in (1, -1):
-            hz = sign * 10.0 ** k
-            tics.append('"%s" %r' % (("-" if sign < 0 else "") + "1e%d" % k, signed_log(hz, unit)))
-        k += 1
+    steps = (1, 2, 5) if most < 1000 * unit else (1,)
+    for k in range(math.floor(math.log10(unit)), math.ceil(math.log10(most)) + 1):
+        for m in steps:
+            hz = m * 10.0 ** k
+            if unit <= hz <= 1.5 * most:
+                tics += ['"%g" %r' % (hz, signed_log(hz, unit)),
+                         '"-%g" %r' % (hz, signed_log(-hz, unit))]
     return "(" + ", ".join(tics) + ")"
 
 
