@@ -2,9 +2,12 @@
 and the legend that says what every entry of the result file stands for.
 
 Shared by bode.py and poles.py. `solve_netlist` copies the netlist into a
-directory of the caller's (a temporary one), with a `.print` card for the
+directory of the caller's (a temporary one), with a `.print` card for each
 wanted unknown, runs cir2mat and symexp there and reads the legend; nothing
-is written beside the netlist. Every fault ends the script through `fail`
+is written beside the netlist. A matrix file of elements (cir2mat's
+default) may be solved by `symexp --shared --powers` instead of the plain
+run: the result then holds the coefficients of every power of s, and the
+value line `s` alone sets the frequency. Every fault ends the script through `fail`
 with the message of the program that found it.
 """
 
@@ -126,8 +129,11 @@ def element_values(legend, kind):
 
 def sweep_cells(solved, points):
     """The names and the rows of cell texts of a sweep at the complex
-    frequencies of `points`: every reactive entry of the legend at each. A
-    circuit without one sweeps its first value line, unchanged."""
+    frequencies of `points`: of a result in powers of s the value line s
+    alone, else every reactive entry of the legend at each. A circuit
+    without one sweeps its first value line, unchanged."""
+    if solved.powers:
+        return ["s"], [[expcalc_sweep.complex_text(s)] for s in points]
     entries = reactive_entries(solved.legend)
     if not entries:
         name, text = expcalc_sweep.first_value_line(solved.out)
@@ -154,12 +160,12 @@ UNKNOWN = re.compile(r"^[vViI]\([^()\s;*]+\)$")
 END_CARD = re.compile(r"^\s*\.end\s*(;.*)?$", re.IGNORECASE)
 
 
-def with_print_card(text, meaning):
-    """The netlist with a `.print` card for the unknown before its `.end`
-    (or at its end), and the line number of that card. A netlist's unknowns
-    are those of its .print and .tf cards, or all node voltages without
-    them; the card makes the wanted one an unknown in either case, and the
-    only one beside those of the netlist's own cards."""
+def with_print_card(text, meanings):
+    """The netlist with a `.print` card for each unknown before its `.end`
+    (or at its end), and {line number of a card: its unknown}. A netlist's
+    unknowns are those of its .print and .tf cards, or all node voltages
+    without them; the cards make the wanted ones unknowns in either case,
+    and the only ones beside those of the netlist's own cards."""
     text = text.split("\x1a", 1)[0]
     lines = text.split("\n")
     at = len(lines)
@@ -169,8 +175,8 @@ def with_print_card(text, meaning):
             break
     if at == len(lines) and lines[-1] == "":
         at -= 1
-    lines.insert(at, ".print " + meaning)
-    return "\n".join(lines), at + 1
+    lines[at:at] = [".print " + m for m in meanings]
+    return "\n".join(lines), {at + 1 + i: m for i, m in enumerate(meanings)}
 
 
 def run(script, program, args, work, what, accept=(0,)):
@@ -185,18 +191,20 @@ def run(script, program, args, work, what, accept=(0,)):
     return done
 
 
-def cir2mat_messages(text, copy, netlist, card_line, meaning):
-    """cir2mat's messages about the copy, told of the user's netlist: the
-    card that this script added is named as the command line's unknown."""
+def cir2mat_messages(text, copy, netlist, cards):
+    """cir2mat's messages about the copy, told of the user's netlist: a
+    card that this script added ({line: unknown}) is named as the command
+    line's unknown."""
     out = []
+    added = {".print " + m for m in cards.values()}
     for line in text.splitlines():
         where = re.match(re.escape(copy) + r":(\d+):(.*)$", line)
-        if where and int(where.group(1)) == card_line:
+        if where and int(where.group(1)) in cards:
             out.append("%s: the unknown %s of the command line:%s" %
-                       (netlist, meaning, where.group(2)))
+                       (netlist, cards[int(where.group(1))], where.group(2)))
         elif where:
             out.append("%s:%s:%s" % (netlist, where.group(1), where.group(2)))
-        elif line.strip() != ".print " + meaning:
+        elif line.strip() not in added:
             out.append(line)
     return "\n".join(out)
 
@@ -215,16 +223,33 @@ def setup_sym_for(netlist):
 
 
 class Solved:
-    """A netlist solved in the work directory: the result file, the legend
-    and the x-name of the wanted unknown."""
+    """A netlist solved in the work directory: the result file, the legend,
+    the x-names of the wanted unknowns (`unknown` the first) and whether
+    the result is in powers of s (symexp --shared --powers)."""
 
-    def __init__(self, out, legend, unknown):
-        self.out, self.legend, self.unknown = out, legend, unknown
+    def __init__(self, out, legend, unknowns, powers):
+        self.out, self.legend, self.unknowns, self.powers = out, legend, unknowns, powers
+        self.unknown = unknowns[0]
 
 
-def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
-    if not UNKNOWN.match(meaning):
-        fail(script, "the unknown is written v(NODE) or i(SOURCE), not %r" % meaning)
+def has_elements(mat):
+    """Whether a matrix file holds element lines (g), with powers of s."""
+    try:
+        with open(mat, encoding="latin-1") as f:
+            return any(line[:1] in ("g", "G") for line in f)
+    except OSError:
+        return False
+
+
+def solve_netlist(script, netlist, meanings, cir2mat, symexp, work, powers=False):
+    """Solves the netlist for the unknowns `meanings` (a list, or one
+    text). With powers, a matrix file of elements is solved by symexp
+    --shared --powers; a matrix file of entries always by the plain run."""
+    if isinstance(meanings, str):
+        meanings = [meanings]
+    for meaning in meanings:
+        if not UNKNOWN.match(meaning):
+            fail(script, "the unknown is written v(NODE) or i(SOURCE), not %r" % meaning)
     try:
         with open(netlist, newline="", encoding="latin-1") as f:
             text = f.read()
@@ -233,14 +258,13 @@ def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
     base = os.path.basename(netlist)
     stem = os.path.splitext(base)[0] or base
     copy = stem + ".cir"
-    text, card_line = with_print_card(text, meaning)
+    text, cards = with_print_card(text, meanings)
     with open(os.path.join(work, copy), "w", newline="", encoding="latin-1") as f:
         f.write(text)
 
     done = subprocess.run([cir2mat, copy], cwd=work, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    said = cir2mat_messages(done.stderr.decode("utf-8", "replace"), copy, netlist,
-                            card_line, meaning)
+    said = cir2mat_messages(done.stderr.decode("utf-8", "replace"), copy, netlist, cards)
     if said:
         print(said, file=sys.stderr)
     if done.returncode != 0:
@@ -250,10 +274,17 @@ def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
     if setup is None:
         fail(script, "no setup.sym beside %s and no template" % netlist)
     shutil.copyfile(setup, os.path.join(work, "setup.sym"))
-    run(script, symexp, [stem + ".mat"], work, "symexp")
+    powers = powers and has_elements(os.path.join(work, stem + ".mat"))
+    if powers:
+        run(script, symexp, ["--shared", "--powers", stem + ".mat"], work, "symexp --powers")
+    else:
+        run(script, symexp, [stem + ".mat"], work, "symexp")
 
     legend = read_legend(os.path.join(work, stem + ".legend"))
-    unknown = unknown_name(legend, meaning)
-    if unknown is None:
-        fail(script, "the legend of %s has no unknown %s" % (netlist, meaning))
-    return Solved(os.path.join(work, stem + ".out"), legend, unknown)
+    unknowns = []
+    for meaning in meanings:
+        unknown = unknown_name(legend, meaning)
+        if unknown is None:
+            fail(script, "the legend of %s has no unknown %s" % (netlist, meaning))
+        unknowns.append(unknown)
+    return Solved(os.path.join(work, stem + ".out"), legend, unknowns, powers)

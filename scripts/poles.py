@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Poles, zeros and gains of an unknown of a netlist.
 
-    poles.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--points M] [--radius HZ]
+    poles.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--points M] [--radius HZ] [--png FILE]
 
 The script solves the netlist with cir2mat and symexp in a temporary
 directory and runs expcalc once, with --sweep, at M points s_k on a circle
@@ -52,6 +52,10 @@ coefficient is then known to the digits that expcalc prints, so the error
 of a root comes from those alone, and the first line says "from the
 coefficients of its powers of s" in place of the circle. A matrix file of
 entries takes the circle.
+
+With --png FILE the roots found are drawn in the s-plane with gnuplot:
+poles as x, zeros as o, cancelled pairs grey, the axes in Hz (s/2*pi) a
+decade a step from a tenth of the smallest root on either side of 0.
 
 numpy comes from the Debian package python3-numpy, installed with apt-get
 when missing, unless --no-install is given or POLES_NO_INSTALL is set.
@@ -209,15 +213,6 @@ class ExactPolynomial(Polynomial):
         return moved / (slope * rho) if slope > 0 else math.inf
 
 
-def has_elements(mat):
-    """Whether a matrix file holds element lines (g), with powers of s."""
-    try:
-        with open(mat, encoding="latin-1") as f:
-            return any(line[:1] in ("g", "G") for line in f)
-    except OSError:
-        return False
-
-
 def printed_values(clc):
     """NAME -> the real part of its value as text, from an expcalc result
     file of notation 0 ("NAME= RE" or "NAME= RE + IMj")."""
@@ -232,22 +227,29 @@ def printed_values(clc):
 
 def power_coefficients(np, solved, programs, work, r):
     """The determinant's and the unknown's numerator's coefficients of
-    u = s/r, both divided by the largest of the determinant's, from
-    symexp --shared --powers and one expcalc run; None for a matrix file of
-    entries."""
-    stem = os.path.splitext(os.path.basename(solved.out))[0]
-    if not has_elements(os.path.join(work, stem + ".mat")):
+    u = s/r, both divided by the largest of the determinant's, from the
+    result of symexp --shared --powers and one expcalc run; None for a
+    result of a matrix file of entries."""
+    if not solved.powers:
         return None
-    netlist_chain.run(SCRIPT, programs[1], ["--shared", "--powers", stem + ".mat"], work,
-                      "symexp --powers")
+    det, (num,) = power_polynomials(np, solved, programs[2], work, r, [solved.unknown])
+    return det, num
+
+
+def power_polynomials(np, solved, expcalc, work, r, unknowns, script=SCRIPT):
+    """The determinant and the numerator of each unknown (x-names) of a
+    result in powers of s, as ExactPolynomials in u = s/r divided by the
+    largest of the determinant's coefficients, from one expcalc run."""
     with open(solved.out, encoding="latin-1", newline="") as f:
         text = f.read()
     sections = SECTION.findall(text)
-    if solved.unknown not in sections:
-        fail("symexp --powers wrote no section %s" % solved.unknown)
-    k = "n%d" % (sections.index(solved.unknown) + 1)
+    ks = {}
+    for unknown in unknowns:
+        if unknown not in sections:
+            netlist_chain.fail(script, "symexp --powers wrote no section %s" % unknown)
+        ks["n%d" % (sections.index(unknown) + 1)] = unknown
     names = [(kind, int(p)) for kind, p in COEFFICIENT.findall(text)
-             if kind in ("d", "dm") or kind[:-1] == k]
+             if kind in ("d", "dm") or kind[:-1] in ks]
     # Each coefficient defined once more at the end, so that setup.cal's
     # lastcount prints just them.
     with open(os.path.join(work, "coefficients.out"), "w", encoding="latin-1",
@@ -258,27 +260,30 @@ def power_coefficients(np, solved, programs, work, r):
                 % max(len(names), 1))
     # Status 3: a coefficient whose printed digits expcalc cannot all
     # certify; its note says which, and the roots rest on it.
-    done = netlist_chain.run(SCRIPT, programs[2], ["coefficients.out"], work, "expcalc",
+    done = netlist_chain.run(script, expcalc, ["coefficients.out"], work, "expcalc",
                              accept=(0, 3))
     if done.returncode == 3:
-        print("poles.py: not every digit of the coefficients is certified:\n" +
+        print("%s: not every digit of the coefficients is certified:\n" % script +
               done.stderr.decode("utf-8", "replace").rstrip(), file=sys.stderr)
     values = printed_values(os.path.join(work, "coefficients.clc"))
-    det, num = {}, {}
+    det = {}
+    nums = {k: {} for k in ks}
     for kind, p in names:
         power = -p if kind.endswith("m") else p
         value = decimal.Decimal(values["%s%d" % (kind, p)])
-        (det if kind[0] == "d" else num)[power] = value
+        (det if kind[0] == "d" else nums[kind[:-1]])[power] = value
     with decimal.localcontext() as ctx:
         ctx.prec = 40
         ctx.Emin, ctx.Emax = -999999, 999999
         scale = decimal.Decimal(repr(r))
         det = {p: v * scale ** p for p, v in det.items()}
-        num = {p: v * scale ** p for p, v in num.items()}
+        nums = {k: {p: v * scale ** p for p, v in num.items()} for k, num in nums.items()}
         largest = max((abs(v) for v in det.values()), default=decimal.Decimal(1)) or 1
         det = {p: float(v / largest) for p, v in det.items()}
-        num = {p: float(v / largest) for p, v in num.items()}
-    return ExactPolynomial(np, det), ExactPolynomial(np, num)
+        nums = {k: {p: float(v / largest) for p, v in num.items()} for k, num in nums.items()}
+    by_unknown = {ks[k]: num for k, num in nums.items()}
+    return (ExactPolynomial(np, det),
+            [ExactPolynomial(np, by_unknown[u]) for u in unknowns])
 
 
 def cancel(poles, zeros):
@@ -361,7 +366,7 @@ def report(meaning, netlist, m, r, num, det, np, bound):
               (meaning, os.path.basename(netlist), m, r / (2 * math.pi)))
     if num.empty():
         print("the unknown is 0 at every point")
-        return
+        return [], [], []
     # H = (s/r)^(num.low - det.low) * P(s) / Q(s) with P(0), Q(0) non-zero:
     # roots at s = 0, known as well as the lowest powers are.
     origin = num.low - det.low
@@ -389,6 +394,7 @@ def report(meaning, netlist, m, r, num, det, np, bound):
     print("high-frequency gain: " + gain_text(
         num.coefficients[-1] / det.coefficients[-1], num.high - det.high, False,
         math.inf if high_pole or high_zero else high_error))
+    return poles, zeros, cancelled
 
 
 def reactive_counts(legend):
@@ -429,6 +435,84 @@ def sweep_circle(np, args, programs, work, solved):
     return solved.legend, r, np.array(det), np.array(x)
 
 
+def signed_log(x, unit):
+    """A coordinate of the pole-zero plot: 0 at 0, then one step a decade
+    of |x| above unit, on either side."""
+    return math.copysign(math.log10(1 + abs(x) / unit), x)
+
+
+def axis_tics(unit, most):
+    """gnuplot tics of a signed_log axis: 0 and +-10^k Hz from unit to a
+    little above most, with 2 and 5 times 10^k over fewer than 3 decades."""
+    tics = ['"0" 0']
+    steps = (1, 2, 5) if most < 1000 * unit else (1,)
+    for k in range(math.floor(math.log10(unit)), math.ceil(math.log10(most)) + 1):
+        for m in steps:
+            hz = m * 10.0 ** k
+            if unit <= hz <= 1.5 * most:
+                tics += ['"%g" %r' % (hz, signed_log(hz, unit)),
+                         '"-%g" %r' % (hz, signed_log(-hz, unit))]
+    return "(" + ", ".join(tics) + ")"
+
+
+def pole_zero_plot(path, title, poles, zeros, cancelled, may_install):
+    """The s-plane, in Hz (s/2*pi), with each pole as x, each zero as o and
+    the cancelled pairs grey; the axes step a decade at a time (0 in the
+    middle, +-10^k Hz beside it), so that roots decades apart all show.
+    Written under a temporary name and renamed when complete."""
+    import bode
+    import shutil
+    import subprocess
+    if not shutil.which("gnuplot") and not (may_install and debian_install.apt_install(
+            SCRIPT, "gnuplot", "gnuplot-nox", lambda: shutil.which("gnuplot") is not None)):
+        print("poles.py: gnuplot is not available, so no pole-zero plot was written",
+              file=sys.stderr)
+        return
+    roots = [abs(x.s) / (2 * math.pi) for x in poles + zeros + cancelled if x.s != 0]
+    unit = min(roots) / 10 if roots else 1.0
+    most = max(roots) if roots else 10.0
+    data = {}
+    for key, items in (("poles", poles), ("zeros", zeros), ("cancelled", cancelled)):
+        data[key] = "".join("%r %r\n" % (signed_log(x.s.real / (2 * math.pi), unit),
+                                          signed_log(x.s.imag / (2 * math.pi), unit))
+                            for x in items) or "nan nan\n"
+    edge = signed_log(most, unit) * 1.08 + 0.2
+    tics = axis_tics(unit, most)
+    staged = bode.StagedFile(path)
+    try:
+        blocks = "".join("$%s << EOD\n%sEOD\n" % (key, text) for key, text in data.items())
+        script = blocks + "\n".join([
+            "set terminal pngcairo size 800,760 font \",11\"",
+            "set output " + bode.quoted(staged.temp),
+            "set title %s noenhanced" % bode.quoted(title),
+            "set size ratio -1",
+            "set xrange [%r:%r]" % (-edge, edge), "set yrange [%r:%r]" % (-edge, edge),
+            "set xtics %s rotate by -45" % tics, "set ytics %s" % tics,
+            "set grid xtics ytics",
+            "set xzeroaxis linetype -1", "set yzeroaxis linetype -1",
+            "set xlabel 'real part of s/2 pi / Hz (a decade a step)'",
+            "set ylabel 'imaginary part of s/2 pi / Hz (a decade a step)'",
+            "set key top left box opaque",
+            "plot $poles with points pointtype 2 pointsize 2 linewidth 2 "
+            "linecolor rgb '#b03020' title 'poles (%d)', "
+            "$zeros with points pointtype 6 pointsize 2 linewidth 2 "
+            "linecolor rgb '#1f5fa8' title 'zeros (%d)', "
+            "$cancelled with points pointtype 1 pointsize 2 linecolor rgb '#909090' "
+            "title 'cancelled (%d)'" % (len(poles), len(zeros), len(cancelled)), ""])
+        run = subprocess.run(["gnuplot"], input=script.encode(),
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        with open(staged.temp, "rb") as f:
+            picture = f.read()
+        if run.returncode != 0 or not picture.endswith(bode.PNG_END):
+            said = run.stdout.decode("utf-8", "replace").rstrip()
+            fail("gnuplot could not write %s, which stays as it was%s" %
+                 (path, ":\n" + said if said else ""))
+        staged.commit()
+    finally:
+        staged.discard()
+    print("poles.py: pole-zero plot in %s" % path, file=sys.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser(
         description="Poles, zeros, DC and high-frequency gain of an unknown of a "
@@ -442,6 +526,10 @@ def main():
                         "twice the number of coefficients, at least 8)")
     parser.add_argument("--radius", type=float,
                         help="radius of the circle in Hz (default: from the element values)")
+    parser.add_argument("--png", help="also plot the poles and zeros in the s-plane to this "
+                        "PNG file, with gnuplot")
+    parser.add_argument("--title", help="title of the plot, printed as written (default: "
+                        "the unknown and the netlist)")
     netlist_chain.add_options(parser, "numpy", "POLES_NO_INSTALL")
     args = parser.parse_args()
 
@@ -459,7 +547,7 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix="poles-") as work:
             solved = netlist_chain.solve_netlist(SCRIPT, args.netlist, args.unknown,
-                                                 programs[0], programs[1], work)
+                                                 programs[0], programs[1], work, powers=True)
             r = 2 * math.pi * args.radius if args.radius else \
                 characteristic_frequency(solved.legend)
             exact = power_coefficients(np, solved, programs, work, r)
@@ -472,16 +560,29 @@ def main():
         det, num = exact
         if det.empty():
             fail("the determinant is 0: the circuit has no single solution")
-        report(args.unknown, args.netlist, None, r, num, det, np,
-               sum(reactive_counts(solved.legend)))
-        return
+        found = report(args.unknown, args.netlist, None, r, num, det, np,
+                       sum(reactive_counts(solved.legend)))
+    else:
+        found = circle_report(np, args, legend, r, det_values, x_values)
+    if args.png:
+        title = args.title or "poles and zeros of %s in %s" % (
+            args.unknown, os.path.basename(args.netlist))
+        try:
+            pole_zero_plot(args.png, title, *found, may_install)
+        except OSError as e:
+            fail("cannot write %s, which stays as it was: %s" % (args.png, e.strerror))
+
+
+def circle_report(np, args, legend, r, det_values, x_values):
+    """The report of the roots from the values on the circle."""
     capacitors, inductors = reactive_counts(legend)
     # x = numerator / det, so the numerator is x * det.
     det = Polynomial(*laurent(np, det_values, -inductors, capacitors), -inductors)
     num = Polynomial(*laurent(np, x_values * det_values, -inductors, capacitors), -inductors)
     if det.empty():
         fail("the determinant is 0 at every point: the circuit has no single solution")
-    report(args.unknown, args.netlist, len(det_values), r, num, det, np, capacitors + inductors)
+    return report(args.unknown, args.netlist, len(det_values), r, num, det, np,
+                  capacitors + inductors)
 
 
 if __name__ == "__main__":

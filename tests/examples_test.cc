@@ -703,6 +703,221 @@ TEST(BodeScript, NetlistFaultsAreNamed) {
   }
 }
 
+// A transconductance of 1 mS into 100 kOhm || 1 nF: a gain of 100 (40 dB)
+// with its pole at 1.59 kHz, so it crosses 0 dB at sqrt(gm^2 R^2 - 1) /
+// (2 pi R C) = 159.15 kHz with a phase margin of 180 - atan(99.995) =
+// 90.573 degrees.
+const char kOneStage[] =
+    "One stage\nV1 in 0 AC 1\nG1 0 out in 0 1m\nR1 out 0 100k\nC1 out 0 1n\n.end\n";
+// A node that nothing drives: v(out) is 0 at every frequency.
+const char kUndriven[] = "Undriven\nV1 in 0 AC 1\nR1 in 0 1k\nR2 out 0 1k\nC1 out 0 1n\n.end\n";
+
+// Without --from and --to the range comes from the poles and zeros of a
+// netlist in the edge form (a decade beyond the lowest and the highest,
+// always to the unity-gain crossover), 20 points a decade; a circuit
+// without one, and the entry form, keep 10 Hz to 100 kHz; a given end is
+// kept. What a designer
+// reads off is said on standard error against its hand value.
+TEST(BodeScript, RangeAndMarkersFromTheCircuit) {
+  struct Case {
+    const char* netlist;
+    const char* options;
+    const char* console;
+    const char* markers;  // a line of standard error, or "" for none
+  } cases[] = {
+      {kRcLowPass, "", "circuit-bode.txt: 61 frequencies from 100 Hz to 100000 Hz\n",
+       "bode.py: v(out): -3 dB at 1.59 kHz\n"},
+      {kSeriesRlc, "", "circuit-bode.txt: 61 frequencies from 100 Hz to 100000 Hz\n",
+       "bode.py: v(b): -3 dB at 2.02 kHz\n"},
+      {kRcLowPass, "--entries", "circuit-bode.txt: 61 frequencies from 10 Hz to 100000 Hz\n",
+       "bode.py: v(out): -3 dB at 1.59 kHz\n"},
+      // 3 dB below its value at 1 kHz, a range of its own: 20 points a decade.
+      {kRcLowPass, "--from 1000", "circuit-bode.txt: 41 frequencies from 1000 Hz to 100000 Hz\n",
+       "bode.py: v(out): -3 dB at 2.12 kHz\n"},
+      {kOneStage, "", "circuit-bode.txt: 101 frequencies from 100 Hz to 1e+07 Hz\n",
+       "bode.py: v(out): -3 dB at 1.59 kHz; 0 dB at 159 kHz, phase margin 90.6 deg\n"},
+      // The range from the determinant's pole at 159 kHz alone.
+      {kUndriven, "", "circuit-bode.txt: 61 frequencies from 10000 Hz to 1e+07 Hz\n",
+       "bode.py: v(out) is 0 at every frequency\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.netlist) + c.options);
+    e2e::ScratchDir dir;
+    write_netlist(dir, "circuit.cir", c.netlist);
+    const bool entries = std::string(c.options) == "--entries";
+    const std::string unknown = c.netlist == kSeriesRlc ? "v(b)" : "v(out)";
+    const e2e::RunResult run =
+        run_shell(dir, kBodeNetlist + (entries ? entries_form(dir) : "") + "circuit.cir " +
+                           quoted(unknown) + " " + (entries ? "" : c.options) + "\n");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+    EXPECT_EQ(run.console, c.console);
+    std::string first_error = run.errors.substr(0, run.errors.find('\n') + 1);
+    if (first_error.find("bode.py: plot in") == 0 ||
+        first_error.find("gnuplot") != std::string::npos)
+      first_error.clear();
+    EXPECT_EQ(first_error, c.markers) << run.errors;
+    const std::vector<BodeRow> rows = read_table(e2e::read_file(dir.work() / "circuit-bode.txt"));
+    if (c.netlist == kUndriven) {
+      for (const BodeRow& r : rows) EXPECT_EQ(r.db, -999) << r.hz;
+    }
+  }
+}
+
+// Several unknowns in one table, in the order given, each against its hand
+// formula; the heading names the columns by their unknowns.
+TEST(BodeScript, SeveralUnknownsInOneTable) {
+  for (bool entries : {false, true}) {
+    SCOPED_TRACE(entries ? "entries" : "elements");
+    e2e::ScratchDir dir;
+    write_netlist(dir, "rlc.cir", kSeriesRlc);
+    const e2e::RunResult run =
+        run_shell(dir, kBodeNetlist + (entries ? entries_form(dir) : "") +
+                           "rlc.cir 'v(b)' 'i(V1)' --from 10 --to 1e5 --points 9 --title a_b\n");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+    const std::string table = e2e::read_file(dir.work() / "rlc-bode.txt");
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "# a_b: frequency/Hz  v(b) magnitude/dB  v(b) phase/degrees  i(V1) magnitude/dB  "
+              "i(V1) phase/degrees");
+    std::istringstream lines(table.substr(table.find('\n') + 1));
+    std::vector<BodeRow> vb, iv;
+    for (std::string line; std::getline(lines, line);) {
+      BodeRow a{}, b{};
+      std::istringstream(line) >> a.hz >> a.db >> a.degrees >> b.db >> b.degrees;
+      b.hz = a.hz;
+      vb.push_back(a);
+      iv.push_back(b);
+    }
+    ASSERT_EQ(vb.size(), 9u);
+    expect_response(vb, [](long double w) { return 1.0L / Complex(1 - w * w * 1e-8L, w * 1e-4L); });
+    expect_response(
+        iv, [](long double w) { return -1.0L / Complex(100, w * 1e-2L - 1 / (w * 1e-6L)); });
+  }
+}
+
+// The sweep of s alone on the result in powers of s against the sweep of
+// every element on the plain result (--no-powers), on the examples'
+// netlists with several unknowns each: the same table to its printed
+// digits, but for rounding in the last one.
+TEST(BodeScript, PowersOfSAgreeWithEveryElementSwept) {
+  struct Case {
+    const char* example;
+    const char* netlist;
+    const char* unknowns;
+  } cases[] = {
+      {"common-emitter", "ce.cir", "'v(out)'"},
+      {"mfb-lowpass", "lowpass.cir", "'v(1)' 'v(out)'"},
+      {"rc-ladder", "ladder.cir", "'v(1)' 'v(3)'"},
+      {"twin-t", "twint.cir", "'v(out)'"},
+      {"two-stage", "amp.cir", "'v(2)' 'v(out)'"},
+      {"wheatstone", "bridge.cir", "'i(Vmeter)' 'v(left)'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    e2e::ScratchDir dir;
+    copy_example(dir, c.example, ".");
+    const std::string common =
+        kBodeNetlist + c.netlist + " " + c.unknowns + " --from 1 --to 1e8 --points 33 --png p.png ";
+    const e2e::RunResult run =
+        run_shell(dir, common + "--table on.txt && " + common + "--no-powers --table off.txt\n");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+    std::istringstream on(e2e::read_file(dir.work() / "on.txt"));
+    std::istringstream off(e2e::read_file(dir.work() / "off.txt"));
+    std::string a, b;
+    std::getline(on, a);
+    std::getline(off, b);
+    EXPECT_EQ(a, b);
+    std::size_t rows = 0;
+    while (std::getline(on, a) && std::getline(off, b)) {
+      ++rows;
+      std::istringstream x(a), y(b);
+      for (long double u, v; x >> u && y >> v;) EXPECT_NEAR(u, v, 2e-6L) << a << "\n" << b;
+    }
+    EXPECT_EQ(rows, 33u);
+  }
+}
+
+// What gnuplot is given, by a stand-in that keeps its commands: titles and
+// names as written (noenhanced, so that my_filter keeps its underscore), a
+// line per unknown with its name in the key, an output that is 0 as a note
+// and not as a line, the markers; and the pole-zero plot of poles.py with
+// every root at its place.
+TEST(BodeScript, PlotsAsWritten) {
+  e2e::ScratchDir dir;
+  const fs::path bin = dir.root() / "bin";
+  fs::create_directory(bin);
+  e2e::write_file(bin / "gnuplot",
+                  "#!/bin/bash\n"
+                  "tee -a commands.gp | sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" | "
+                  "while read -r out; do "
+                  "printf '\\x89PNG\\r\\n\\x00\\x00\\x00\\x00IEND\\xaeB`\\x82' > \"$out\"; done\n");
+  chmod((bin / "gnuplot").c_str(), 0755);
+  write_netlist(dir, "stage.cir", kOneStage);
+  write_netlist(dir, "none.cir", kUndriven);
+  const std::string path = "PATH=" + bin.string() + ":$PATH ";
+  e2e::RunResult run =
+      run_shell(dir, path + kBodeNetlist + "stage.cir 'v(out)' 'v(in)' --title my_filter && " +
+                         path + kBodeNetlist + "none.cir 'v(out)' 'v(in)'\n");
+  ASSERT_EQ(run.status, 0) << run.console << run.errors;
+  std::string commands = e2e::read_file(dir.work() / "commands.gp");
+  for (const char* want :
+       {"title 'my_filter' noenhanced", "set key top right noenhanced",
+        "using 1:2 with lines linewidth 2 linecolor rgb '#1f5fa8' title 'v(out)'",
+        "using 1:4 with lines linewidth 2 linecolor rgb '#b03020' title 'v(in)'",
+        "'v(out): 0 dB 159 kHz'", "'v(out): phase margin 90.6 deg'",
+        "'v(out) is 0 at every frequency'", "title 'v(out), v(in) in none.cir' noenhanced"})
+    EXPECT_NE(commands.find(want), std::string::npos) << want << "\n" << commands;
+  // Of none.cir only v(in), in the table's columns 4 and 5, is drawn.
+  const std::string none = commands.substr(commands.find("none.cir"));
+  EXPECT_EQ(none.find("using 1:2 "), std::string::npos) << none;
+  EXPECT_NE(none.find("using 1:4 "), std::string::npos) << none;
+  EXPECT_TRUE(fs::exists(dir.work() / "stage-bode.png"));
+
+  // The s-plane of the series RLC: its pair of poles at -5000 +- 8660j rad/s
+  // (-795.8 +- 1378.3 Hz), a decade a step from a tenth of |s|/2 pi.
+  fs::remove(dir.work() / "commands.gp");
+  write_netlist(dir, "rlc.cir", kSeriesRlc);
+  run = run_shell(dir, path + kPoles + "rlc.cir 'v(b)' --png pz.png --title pz_of_rlc\n");
+  ASSERT_EQ(run.status, 0) << run.console << run.errors;
+  EXPECT_EQ(e2e::read_file(dir.work() / "pz.png").substr(0, 4), "\x89PNG");
+  commands = e2e::read_file(dir.work() / "commands.gp");
+  EXPECT_NE(commands.find("set title 'pz_of_rlc' noenhanced"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("title 'poles (2)'"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("title 'zeros (0)'"), std::string::npos) << commands;
+  const long double unit = 1e4L / (2 * std::numbers::pi_v<long double>) / 10;
+  const auto at = [&](long double hz) {
+    return std::copysign(std::log10(1 + std::fabs(hz) / unit), hz);
+  };
+  std::istringstream block(commands.substr(commands.find("$poles << EOD\n") + 14));
+  std::vector<std::pair<long double, long double>> points(2);
+  block >> points[0].first >> points[0].second >> points[1].first >> points[1].second;
+  std::sort(points.begin(), points.end());
+  EXPECT_NEAR(points[0].first, at(-5000 / (2 * std::numbers::pi_v<long double>)), 1e-9);
+  EXPECT_NEAR(points[0].second, at(-8660.254L / (2 * std::numbers::pi_v<long double>)), 1e-6);
+  EXPECT_NEAR(points[1].second, at(8660.254L / (2 * std::numbers::pi_v<long double>)), 1e-6);
+  if (HasFailure()) dir.keep();
+}
+
+// poles.py solves the netlist once: by symexp --shared --powers in the
+// edge form, by the plain run in the entry form (its circle).
+TEST(PolesScript, RunsSymexpOnce) {
+  for (bool entries : {false, true}) {
+    SCOPED_TRACE(entries ? "entries" : "elements");
+    e2e::ScratchDir dir;
+    const fs::path wrapper = dir.root() / "symexp-counted";
+    e2e::write_file(wrapper, "#!/bin/sh\necho \"$@\" >> " + (dir.root() / "runs").string() +
+                                 "\nexec " SYMEXP_BIN " \"$@\"\n");
+    chmod(wrapper.c_str(), 0755);
+    write_netlist(dir, "rc.cir", kRcLowPass);
+    const e2e::RunResult run =
+        run_shell(dir, kPoles + (entries ? entries_form(dir) : "") + "--symexp " +
+                           wrapper.string() + " rc.cir 'v(out)'\n");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+    EXPECT_NE(run.console.find("real  f = 1.591549e+03 Hz"), std::string::npos) << run.console;
+    EXPECT_EQ(e2e::read_file(dir.root() / "runs"),
+              entries ? "rc.mat\n" : "--shared --powers rc.mat\n");
+  }
+}
+
 // One line of poles.py: a real root, or a conjugate pair with its Q (0 for
 // a real root, infinite on the imaginary axis), with the error it states.
 struct PrintedRoot {
