@@ -222,7 +222,8 @@ class Solved:
         self.out, self.legend, self.unknown = out, legend, unknown
 
 
-def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
+def solve_netlist(script, netlist, meaning, cir2mat, symexp, work, symexp_args=()):
+    """The netlist solved in work, symexp run with symexp_args."""
     if not UNKNOWN.match(meaning):
         fail(script, "the unknown is written v(NODE) or i(SOURCE), not %r" % meaning)
     try:
@@ -250,7 +251,7 @@ def solve_netlist(script, netlist, meaning, cir2mat, symexp, work):
     if setup is None:
         fail(script, "no setup.sym beside %s and no template" % netlist)
     shutil.copyfile(setup, os.path.join(work, "setup.sym"))
-    run(script, symexp, [stem + ".mat"], work, "symexp")
+    run(script, symexp, list(symexp_args) + [stem + ".mat"], work, "symexp")
 
     legend = read_legend(os.path.join(work, stem + ".legend"))
     unknown = unknown_name(legend, meaning)
