@@ -62,6 +62,8 @@ MOST_TERMS = 20000
 # A pole or zero from a ratio of coefficients is well separated when it is
 # within this of a root of the exact polynomial.
 SEPARATED = 0.1
+# Coefficients of up to this many terms are factored in full.
+FACTOR_TERMS = 20
 SUPERSCRIPT = str.maketrans("0123456789-", "⁰¹²³⁴⁵⁶⁷⁸⁹⁻")
 # Names that sympify reads as something other than a symbol.
 TAKEN = {"E", "I", "S", "N", "O", "Q", "s", "pi", "oo", "nan", "zoo"}
@@ -178,9 +180,9 @@ def designer_form(sympy, num, den, s, elements, cancel=True):
     if not cancel:
         common = sympy.gcd(top, bottom)
         top, bottom = sympy.cancel(top / common), sympy.cancel(bottom / common)
-    n_coeffs = {p: sympy.factor(sympy.cancel(c / top)) for p, c in n_coeffs.items()} \
+    n_coeffs = {p: tidy(sympy, sympy.cancel(c / top)) for p, c in n_coeffs.items()} \
         if n_coeffs else {}
-    d_coeffs = {p: sympy.factor(sympy.cancel(c / bottom)) for p, c in d_coeffs.items()}
+    d_coeffs = {p: tidy(sympy, sympy.cancel(c / bottom)) for p, c in d_coeffs.items()}
     # Signs: D's lowest coefficient and N's positive at the element values.
     if value_of(d_coeffs[min(d_coeffs)], elements) < 0:
         bottom = -bottom
@@ -193,8 +195,16 @@ def designer_form(sympy, num, den, s, elements, cancel=True):
     return Form(sympy.factor(top), sympy.factor(bottom), n_coeffs, d_coeffs)
 
 
+def tidy(sympy, c):
+    """A coefficient with its factors out: all of them for a small one,
+    the common monomial of a large one (full factoring takes minutes)."""
+    if len(sympy.Add.make_args(c)) <= FACTOR_TERMS:
+        return sympy.factor(c)
+    return sympy.factor_terms(c)
+
+
 def value_of(expr, elements):
-    return complex(expr.subs(elements.values)).real
+    return complex(expr.xreplace(elements.values)).real
 
 
 # ---- Writing -----------------------------------------------------------------
@@ -357,14 +367,14 @@ def read_off(sympy, np, form, exact_num, exact_den, elements, per):
     per_value = value(per) if per != 1 else 1.0
     dc = None
     if n_low == d_low:
-        dc = sympy.factor(top * form.num[n_low] / (form.bottom * form.den[d_low]))
+        dc = top * form.num[n_low] / (form.bottom * form.den[d_low])
         exact = (exact_num[e_low_n] / exact_den[e_low_d]) / per_value \
             if e_low_n == e_low_d else 0.0
         readings.append(Reading("DC gain", dc, value(dc), relative(value(dc), exact)))
     for kind, coefficients, exact in (("pole", form.den, exact_den), ("zero", form.num, exact_num)):
         readings.append(separated_roots(sympy, np, kind, coefficients, exact, value))
     if dc is not None and abs(value(dc)) > 1 and 1 in form.den and d_low == 0:
-        wu = sympy.factor(top * form.num[n_low] / (form.bottom * form.den[1]))
+        wu = top * form.num[n_low] / (form.bottom * form.den[1])
         if value(wu) < 0:
             wu = -wu
         scaled = {p: c / per_value for p, c in exact_num.items()}
@@ -386,7 +396,7 @@ def separated_roots(sympy, np, kind, coefficients, exact, value):
     estimates = []
     for a, b in zip(powers, powers[1:]):
         if b == a + 1:
-            formula = sympy.factor(-coefficients[a] / coefficients[b])
+            formula = -(coefficients[a] / coefficients[b])
             estimates.append((formula, value(formula)))
     found, free = [], list(roots)
     for i, (formula, x) in enumerate(estimates):
@@ -449,7 +459,7 @@ def numeric_coefficients(pf, elements, kind):
     mpmath.mp.prec = 80
     by_name = {}
     for e_name, expr in elements.expr.items():
-        by_name[e_name] = mpmath.mpf(float(expr.subs(elements.values)))
+        by_name[e_name] = mpmath.mpf(float(expr.xreplace(elements.values)))
     done = pf.evaluate(lambda name: by_name[name] if name in by_name else mpmath.mpf(name))
     return {p: done[n] for p, n in pf.coefficients(kind).items()}
 
@@ -469,13 +479,13 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
     s = sympy.Symbol("s")
     k = pf.numerator_of(unknown)
     kinds = ("d", k)
+    total = term_total(pf, kinds)
+    if approximate is None and total > MOST_TERMS:
+        raise ValueError("the coefficients of %s have %d terms, too many to print: "
+                         "--error E keeps the dominant ones" % (unknown, total))
     exact_den = {p: float(v) for p, v in numeric_coefficients(pf, elements, "d").items()}
     exact_num = {p: float(v) for p, v in numeric_coefficients(pf, elements, k).items()}
-    total = term_total(pf, kinds)
     if approximate is None:
-        if total > MOST_TERMS:
-            raise ValueError("the coefficients of %s have %d terms, too many to print: "
-                             "--error E keeps the dominant ones" % (unknown, total))
         done = pf.evaluate(leaf)
         num = {p: done[n] for p, n in pf.coefficients(k).items()}
         den = {p: done[n] for p, n in pf.coefficients("d").items()}
