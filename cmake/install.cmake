@@ -1,6 +1,6 @@
 # Installation: the programs, their manual pages, and the files a user
 # starts from (settings templates, examples, the frequency-response and the
-# poles scripts with the modules they share).
+# poles scripts, formula.py and symformula.py, with the modules they share).
 # Honours CMAKE_INSTALL_PREFIX and DESTDIR:
 #   cmake --install build --prefix ~/.local
 #   DESTDIR=/tmp/stage cmake --install build --prefix /usr
@@ -19,8 +19,11 @@ install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../examples/
         DESTINATION ${symexp_share}/examples)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/../scripts/bode.py
                  ${CMAKE_CURRENT_LIST_DIR}/../scripts/poles.py
+                 ${CMAKE_CURRENT_LIST_DIR}/../scripts/formula.py
         DESTINATION ${symexp_share})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../scripts/netlist_chain.py
               ${CMAKE_CURRENT_LIST_DIR}/../scripts/expcalc_sweep.py
               ${CMAKE_CURRENT_LIST_DIR}/../scripts/debian_install.py
+              ${CMAKE_CURRENT_LIST_DIR}/../scripts/powers_file.py
+              ${CMAKE_CURRENT_LIST_DIR}/../scripts/symformula.py
         DESTINATION ${symexp_share})

@@ -1,11 +1,13 @@
 """Debian packages that the scripts need at run time, installed with apt-get
-when they are missing: gnuplot for bode.py's picture, numpy for poles.py.
+when they are missing: gnuplot for bode.py's picture, numpy for poles.py,
+sympy (and numpy) for formula.py.
 
 `apt_install` installs a package (through `sudo -n` when not root).
-`import_numpy` finds numpy: in the running Python, else in Debian's own
-(/usr/bin/python3, where the package python3-numpy puts it), installing
-that package first when allowed; when numpy is only in Debian's Python the
-script starts again under it, with the same arguments.
+`import_module` finds a module: in the running Python, else in Debian's own
+(/usr/bin/python3, where the package python3-MODULE puts it), installing
+that package first when allowed; when the module is only in Debian's Python
+the script starts again under it, with the same arguments.
+`import_numpy` is that for numpy.
 """
 
 import importlib
@@ -40,30 +42,41 @@ def running_debian_python():
     return os.path.realpath(sys.executable) == os.path.realpath(DEBIAN_PYTHON)
 
 
-def debian_numpy():
-    """True when Debian's Python can import numpy."""
+def debian_has(module):
+    """True when Debian's Python can import the module."""
     if not os.path.exists(DEBIAN_PYTHON):
         return False
-    return subprocess.run([DEBIAN_PYTHON, "-c", "import numpy"], stdout=subprocess.DEVNULL,
+    return subprocess.run([DEBIAN_PYTHON, "-c", "import " + module], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
 
 
-def import_numpy(script, may_install, hint):
-    """The numpy module, or the end of the script with a message, to which
-    hint adds how the script would have installed it."""
+def import_module(script, module, may_install, hint):
+    """The module, or the end of the script with a message, to which hint
+    adds how the script would have installed it. The Debian package is
+    python3-MODULE."""
     try:
-        return importlib.import_module("numpy")
+        return importlib.import_module(module)
     except ImportError:
         pass
-    if not debian_numpy() and may_install:
-        apt_install(script, "numpy", "python3-numpy", debian_numpy)
-    if debian_numpy():
+    package = "python3-" + module
+
+    def present():
+        return debian_has(module)
+
+    if not present() and may_install:
+        apt_install(script, module, package, present)
+    if present():
         if running_debian_python():
             importlib.invalidate_caches()
-            return importlib.import_module("numpy")
+            return importlib.import_module(module)
         if not os.environ.get(RESTARTED):
             os.environ[RESTARTED] = "1"
             sys.stdout.flush()
             os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.realpath(sys.argv[0])] + sys.argv[1:])
-    sys.exit("%s: numpy is missing; install the Debian package python3-numpy%s" %
-             (script, "" if may_install else hint))
+    sys.exit("%s: %s is missing; install the Debian package %s%s" %
+             (script, module, package, "" if may_install else hint))
+
+
+def import_numpy(script, may_install, hint):
+    """The numpy module, or the end of the script with a message."""
+    return import_module(script, "numpy", may_install, hint)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the tools that building and testing need, on Debian, when they
-# are missing, numpy among them for poles.py, which the tests run, and MPFR
-# for expcalc's evaluation in more bits. Does nothing on a machine that has
-# them all. clang-tidy and clang-format 14 check the sources in CI.
+# are missing: numpy and sympy among them for poles.py and formula.py, which
+# the tests run, and MPFR for expcalc's evaluation in more bits. Does nothing
+# on a machine that has them all. clang-tidy and clang-format 14 check the sources in CI.
 set -euo pipefail
 
 . "$(dirname "$0")/apt-lib.sh"
@@ -21,5 +21,6 @@ need_package libclang-rt-dev
 need_package libeigen3-dev
 need_package libmpfr-dev
 need_package python3-numpy
+need_package python3-sympy
 
 install_missing

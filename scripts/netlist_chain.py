@@ -241,10 +241,12 @@ def has_elements(mat):
         return False
 
 
-def solve_netlist(script, netlist, meanings, cir2mat, symexp, work, powers=False):
+def solve_netlist(script, netlist, meanings, cir2mat, symexp, work, powers=False,
+                  symexp_args=()):
     """Solves the netlist for the unknowns `meanings` (a list, or one
     text). With powers, a matrix file of elements is solved by symexp
-    --shared --powers; a matrix file of entries always by the plain run."""
+    --shared --powers; a matrix file of entries always by the plain run,
+    with symexp_args before the file's name."""
     if isinstance(meanings, str):
         meanings = [meanings]
     for meaning in meanings:
@@ -278,7 +280,7 @@ def solve_netlist(script, netlist, meanings, cir2mat, symexp, work, powers=False
     if powers:
         run(script, symexp, ["--shared", "--powers", stem + ".mat"], work, "symexp --powers")
     else:
-        run(script, symexp, [stem + ".mat"], work, "symexp")
+        run(script, symexp, list(symexp_args) + [stem + ".mat"], work, "symexp")
 
     legend = read_legend(os.path.join(work, stem + ".legend"))
     unknowns = []

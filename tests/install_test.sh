@@ -24,7 +24,8 @@ check_tree() {
            share/symexp/examples/setup.cal share/symexp/examples/rc-ladder/ladder.mat \
            share/symexp/examples/mesh/setup.sym share/symexp/examples/ua741/ua741.cir \
            share/symexp/bode.py share/symexp/poles.py share/symexp/netlist_chain.py \
-           share/symexp/expcalc_sweep.py share/symexp/debian_install.py; do
+           share/symexp/expcalc_sweep.py share/symexp/debian_install.py \
+           share/symexp/formula.py share/symexp/powers_file.py share/symexp/symformula.py; do
     [ -f "$root/$f" ] || fail "$root/$f was not installed"
   done
   [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] && [ -x "$root/bin/cir2mat" ] &&

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""formula.py and symformula.py against independent oracles: the textbook
+transfer functions of the examples (equal by SymPy), a plain numeric nodal
+solve of random R, C, L and G circuits (equal at several s), the Miller
+op-amp's textbook readings at 10 % (the dominant terms from the stand-in
+of dominant.py in tests/), and the messages of bad command lines.
+
+cir2mat and symexp come from the PATH (ctest puts the built ones first)."""
+
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+import debian_install  # noqa: E402
+
+# numpy first: where only Debian's Python has it, the test starts again there.
+np = debian_install.import_module("formula_test.py", "numpy", False, "")
+sympy = debian_install.import_module("formula_test.py", "sympy", False, "")
+import dominant_standin  # noqa: E402
+import formula  # noqa: E402
+import netlist_chain  # noqa: E402
+import powers_file  # noqa: E402
+import symformula  # noqa: E402
+
+EXAMPLES = os.path.join(HERE, "..", "examples")
+SCRIPT = os.path.join(HERE, "formula.py")
+
+RC_TOUR = """RC low-pass: 1 V behind R1 = 1 k, C1 = 100 nF, divider R2 = R3 = 1 k
+V1 in 0 1
+R1 in 1 1k
+C1 1 0 100n
+R2 1 2 1k
+R3 2 0 1k
+.print v(1) v(2)
+.end
+"""
+
+
+def run_formula(netlist, *args):
+    return subprocess.run([sys.executable, SCRIPT, netlist] + list(args), capture_output=True,
+                          text=True)
+
+
+def analysed(netlist, unknown, approximate=None, error=0.0):
+    with tempfile.TemporaryDirectory() as work:
+        solved = netlist_chain.solve_netlist("test", netlist, unknown, "cir2mat", "symexp", work,
+                                             symexp_args=["--shared", "--powers"])
+        pf = powers_file.read(solved.out)
+        return formula.analyse(sympy, np, pf, solved.legend, solved.unknown, approximate, error)
+
+
+class Textbook(unittest.TestCase):
+    """Each notation's expression equals the textbook's, by SymPy."""
+
+    CASES = [
+        # (netlist, unknown, textbook H(s) times the source)
+        ("rc", "v(2)", "V1*R3/(R1 + R2 + R3 + s*C1*R1*(R2 + R3))"),
+        ("sallen-key/sallenkey.cir", "v(out)", "Vin/(C1*C2*R1*R2*s**2 + C2*(R1 + R2)*s + 1)"),
+        ("mfb-lowpass/lowpass.cir", "v(out)",
+         "-V1/(R1*R2)/(s**2*C1*C2 + s*C2*(1/R1 + 1/R2 + 1/R3) + 1/(R2*R3))"),
+        ("miller/miller.cir", "v(out)",
+         "V1*gm1*R1*R2*(gm2 - s*Cc)/(1 + s*(R1*Cc + R2*Cc + R2*CL + gm2*R1*R2*Cc)"
+         " + s**2*R1*R2*Cc*CL)"),
+    ]
+
+    def test_every_notation_is_the_textbook_expression(self):
+        with tempfile.TemporaryDirectory() as work:
+            rc = os.path.join(work, "rc.cir")
+            with open(rc, "w") as f:
+                f.write(RC_TOUR)
+            for netlist, unknown, textbook in self.CASES:
+                path = rc if netlist == "rc" else os.path.join(EXAMPLES, netlist)
+                want = sympy.sympify(textbook)
+                with self.subTest(netlist=netlist):
+                    said = {}
+                    for notation in ("--sympy", "--latex", "--text"):
+                        done = run_formula(path, unknown, notation)
+                        self.assertEqual(done.returncode, 0, done.stderr)
+                        said[notation] = done.stdout.splitlines()[-1]
+                    got = sympy.sympify(said["--sympy"])
+                    self.assertEqual(sympy.simplify(got - want), 0, said["--sympy"])
+                    # The text is the SymPy form in other signs.
+                    text = said["--text"].replace("·", "*")
+                    for digit, sup in zip("23456789", "²³⁴⁵⁶⁷⁸⁹"):
+                        text = text.replace(sup, "**" + digit)
+                    self.assertEqual(sympy.simplify(sympy.sympify(text) - want), 0, text)
+                    self.assertTrue(said["--latex"].startswith(r"\frac{"), said["--latex"])
+                    self.assertNotIn("*", said["--latex"])
+
+
+class RandomCircuits(unittest.TestCase):
+    """Random R, C, L and G circuits driven by V1: the expression at several
+    s against a plain nodal solve, and the form as the designer's: every
+    coefficient a polynomial of the elements, no factor common to N and D
+    or to the coefficients of either."""
+
+    def test_expression_solves_the_circuit(self):
+        rng = random.Random(20)
+        for case in range(10):
+            nodes = rng.randint(2, 4)
+            # V1 drives node 0; values as the netlist writes them.
+            elements = [("R", 0, 1, float("%.6g" % rng.uniform(100, 1e4)))]
+            for n in range(2, nodes + 1):
+                elements.append(("R", rng.randint(1, n - 1), n,
+                                 float("%.6g" % rng.uniform(100, 1e4))))
+            for _ in range(rng.randint(1, 3)):
+                kind = rng.choice("RCLG")
+                a, b = rng.sample(range(-1, nodes + 1), 2)
+                value = {"R": rng.uniform(100, 1e4), "C": rng.uniform(1e-9, 1e-7),
+                         "L": rng.uniform(1e-3, 1e-1), "G": rng.uniform(1e-4, 1e-3)}[kind]
+                elements.append((kind, a, b, float("%.6g" % value)))
+            if not any(k in "CL" for k, _, _, _ in elements):
+                elements.append(("C", nodes, -1, 1e-8))
+            with self.subTest(case=case), tempfile.TemporaryDirectory() as work:
+                self.check(work, nodes, elements, rng)
+
+    def check(self, work, nodes, elements, rng):
+        node = lambda i: "in" if i == 0 else "0" if i == -1 else "n%d" % i  # noqa: E731
+        lines = ["random circuit", "V1 in 0 1"]
+        control = (1, nodes)
+        for i, (kind, a, b, value) in enumerate(elements):
+            name = "%s%d" % (kind, i + 1)
+            if kind == "G":
+                lines.append("%s %s %s %s %s %.6g" % (name, node(a), node(b), node(control[0]),
+                                                     node(control[1]), value))
+            else:
+                lines.append("%s %s %s %.6g" % (name, node(a), node(b), value))
+        lines.append(".end")
+        path = os.path.join(work, "random.cir")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        unknown = "v(n%d)" % nodes
+        expr, at = symformula.transfer(path, unknown)
+        for s in (1j * 2e3, 1j * 3e5, -1e3 + 5e4j):
+            want = nodal_solve(nodes, elements, control, s)
+            self.assertAlmostEqual(abs(complex(at(s)) - want) / abs(want), 0, delta=1e-9,
+                                   msg="\n".join(lines))
+        # Changed values reach the function.
+        s = 1j * 1e4
+        changed = [(k, a, b, v * 2 if i == 0 else v) for i, (k, a, b, v) in enumerate(elements)]
+        want = nodal_solve(nodes, changed, control, s)
+        got = complex(at(s, R1=elements[0][3] * 2))
+        self.assertAlmostEqual(abs(got - want) / abs(want), 0, delta=1e-9)
+        # The designer's form.
+        s_ = sympy.Symbol("s")
+        n, d = sympy.fraction(sympy.together(expr))
+        symbols = sorted(expr.free_symbols - {s_}, key=str)
+        for part in (n, d):
+            sympy.Poly(sympy.expand(part), s_, *symbols)  # raises on a fraction inside
+        self.assertEqual(sympy.gcd(sympy.expand(n), sympy.expand(d)).is_number, True,
+                         str(expr))
+
+
+def nodal_solve(nodes, elements, control, s):
+    """v(n_last) of the circuit: nodes 1..nodes, node 0 held at 1 V, -1 the
+    ground; G draws gm*(v(c0) - v(c1)) from a into b... as a SPICE G source."""
+    size = nodes + 1
+    y = np.zeros((size, size), dtype=complex)
+
+    def at(i):
+        return None if i == -1 else i
+
+    for kind, a, b, value in elements:
+        if kind == "G":
+            # Current value*v(k,l) flows from a through the source to b.
+            for row, sign in ((at(a), 1), (at(b), -1)):
+                if row is None:
+                    continue
+                for col, sign2 in ((at(control[0]), 1), (at(control[1]), -1)):
+                    if col is not None:
+                        y[row, col] += sign * sign2 * value
+            continue
+        adm = {"R": 1 / value, "C": s * value, "L": 1 / (s * value)}[kind]
+        for i, j in ((at(a), at(b)), (at(b), at(a))):
+            if i is not None:
+                y[i, i] += adm
+                if j is not None:
+                    y[i, j] -= adm
+    # Node 0 held at 1 V: its row replaced by v0 = 1.
+    rhs = np.zeros(size, dtype=complex)
+    y[0, :] = 0
+    y[0, 0] = 1
+    rhs[0] = 1
+    return np.linalg.solve(y, rhs)[nodes]
+
+
+class MillerReadings(unittest.TestCase):
+    """At 10 %, the DC gain, dominant pole and unity-gain frequency of the
+    Miller op-amp in their textbook forms, within 10 % of the exact values
+    of its textbook H(s)."""
+
+    def test_textbook_readings_within_ten_percent(self):
+        miller = os.path.join(EXAMPLES, "miller", "miller.cir")
+        result = analysed(miller, "v(out)",
+                          lambda out, e, keep: dominant_standin.approximate(out, e, keep), 0.1)
+        g = {n: sympy.Symbol(n) for n in ("gm1", "gm2", "R1", "R2", "Cc", "CL", "s")}
+        values = {g["gm1"]: 200e-6, g["gm2"]: 2e-3, g["R1"]: 5e5, g["R2"]: 1e5,
+                  g["Cc"]: 5e-12, g["CL"]: 10e-12}
+        exact_d = [float(c.subs(values)) for c in sympy.Poly(
+            1 + g["s"] * (g["R1"] * g["Cc"] + g["R2"] * g["Cc"] + g["R2"] * g["CL"] +
+                          g["gm2"] * g["R1"] * g["R2"] * g["Cc"]) +
+            g["s"]**2 * g["R1"] * g["R2"] * g["Cc"] * g["CL"], g["s"]).all_coeffs()]
+        p1 = min(np.roots(exact_d), key=abs).real
+        a0 = 200e-6 * 2e-3 * 5e5 * 1e5
+
+        def gain(w):
+            s = 1j * w
+            return abs(a0 * (1 - s * 5e-12 / 2e-3) / np.polyval(exact_d, s))
+        lo, hi = 1e3, 1e9
+        for _ in range(200):
+            mid = (lo * hi) ** 0.5
+            lo, hi = (mid, hi) if gain(mid) > 1 else (lo, mid)
+        wu = lo
+        readings = {r.what: r for r in result.readings}
+        poles = sorted(readings["poles"].value, key=lambda r: abs(r.value))
+        for reading, textbook, exact in (
+                (readings["DC gain"], g["gm1"] * g["gm2"] * g["R1"] * g["R2"], a0),
+                (poles[0], -1 / (g["gm2"] * g["R1"] * g["R2"] * g["Cc"]), p1),
+                (readings["unity-gain frequency"], g["gm1"] / g["Cc"], wu)):
+            with self.subTest(what=reading.what):
+                got = reading.formula.subs({sympy.Symbol(x.name): x for x in g.values()})
+                self.assertEqual(sympy.simplify(got - textbook), 0, str(reading.formula))
+                self.assertLess(abs(reading.value - exact) / abs(exact), 0.1)
+                self.assertAlmostEqual(reading.error, abs(reading.value - exact) / abs(exact),
+                                       delta=1e-3)
+
+
+class Faults(unittest.TestCase):
+    CASES = [
+        # (arguments, message on standard error, exit status)
+        (["rc.cir", "out"], "formula.py: the unknown is written v(NODE) or i(SOURCE), not 'out'"),
+        (["none.cir", "v(1)"], "formula.py: cannot read none.cir: No such file or directory"),
+        (["rc.cir", "v(9)"], "rc.cir: the unknown v(9) of the command line:"),
+        (["rc.cir", "v(2)", "--band", "1", "10"], "formula.py: --band and --keep go with --error"),
+        (["rc.cir", "v(2)", "--error", "2"],
+         "formula.py: the error is a fraction from 0 up to 1, not 2"),
+        (["rc.out", "v(2)"], "formula.py: rc.out is a result file; formula.py reads a netlist"),
+        ([os.path.join(EXAMPLES, "ua741", "ua741.cir"), "v(out)"],
+         "terms, too many to print: --error E keeps the dominant ones"),
+    ]
+
+    def test_bad_command_lines_are_named(self):
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "rc.cir"), "w") as f:
+                f.write(RC_TOUR)
+            for args, message in self.CASES:
+                with self.subTest(args=args):
+                    done = subprocess.run([sys.executable, SCRIPT] + args, capture_output=True,
+                                          text=True, cwd=work)
+                    self.assertNotEqual(done.returncode, 0)
+                    self.assertIn(message, done.stderr)
+                    self.assertEqual(done.stdout, "")
+            self.assertEqual(sorted(os.listdir(work)), ["rc.cir"])
+
+
+if __name__ == "__main__":
+    unittest.main()
