@@ -21,7 +21,7 @@ namespace sym {
 // powers of s of their elements (powers.h). A Mode alone is a Form without
 // powers.
 struct Form {
-  Form(const Mode& m = Mode{}) : mode(m) {}  // NOLINT(google-explicit-constructor)
+  Form(Mode m = Mode{}) : mode(m) {}  // NOLINT(google-explicit-constructor)
   Mode mode;
   bool powers = false;
   PowerSettings power_settings;
