@@ -260,9 +260,9 @@ TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
             // value as exact, where the copy computes it.
             for (auto [sweep_bound, run_bound] :
                  {std::pair{got.e.re, e->bound.re}, std::pair{got.e.im, e->bound.im}}) {
-              if (std::isfinite(run_bound)) {
-                EXPECT_LE(sweep_bound, run_bound * (1 + 1e-12L)) << copy_q << " result " << r;
-              }
+              EXPECT_TRUE(!std::isfinite(run_bound) || sweep_bound <= run_bound * (1 + 1e-12L))
+                  << sweep_bound << " > " << run_bound << "\n"
+                  << copy_q << " result " << r;
             }
           }
         }

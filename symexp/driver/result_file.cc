@@ -7,6 +7,7 @@
 #include "symexp/expansion/statement_scope.h"
 #include "symexp/expansion/statements.h"
 #include "symexp/graph/element_table.h"
+#include "symexp/graph/elimination_order.h"
 
 namespace sym {
 namespace {
@@ -28,6 +29,24 @@ bool may_be_nonzero(const Table& master, const Table& t) {
   for (const Element& e : t)
     if (e.weight < 0 && (e.row_a == e.row_b || e.col_a == e.col_b)) return false;
   return true;
+}
+
+// The order every section's table is put in before the shared mode expands
+// it (Order), taken from the master table so that the sections meet the
+// same sub-tables: the nodes in elimination order, and an element placed
+// by all its ends in a table of elements with ends of their own, by its row
+// only in one of matrix entries, which then goes row by row (on the dense
+// 9 x 9, placing entries by their columns as well writes 1720 statements
+// where rows alone write 492). Empty nodes: the tables keep their order.
+struct SectionOrder {
+  std::vector<NodeChar> nodes;
+  Grouping by = Grouping::kAllEnds;
+};
+
+SectionOrder section_order(const MatrixDescription& m, const Expansion& x) {
+  if (!x.sharing || x.sharing->settings.order != Order::kByElimination) return {};
+  return {elimination_order(m.master),
+          has_own_ends(m.master) ? Grouping::kAllEnds : Grouping::kRowEnds};
 }
 
 // The text of the result file around one expression.
@@ -62,7 +81,7 @@ class SectionFrames final : public Statements::RootFrame {
 // to a root statement of its own, written with the others at the end inside
 // its framing (`frames`).
 void section(const std::string& marker, Framing framing, Table* table, Expansion& x,
-             SectionFrames& frames) {
+             SectionFrames& frames, const SectionOrder& order) {
   if (!x.sharing) {
     OutputStream& out = x.stream();
     out.start_expression();
@@ -74,26 +93,28 @@ void section(const std::string& marker, Framing framing, Table* table, Expansion
     return;
   }
   x.console.print(marker);
+  if (table && !order.nodes.empty()) order_by_nodes(*table, order.nodes, order.by);
   StatementScope root(x, Context::kStart);
   if (table) gggf(*table, x);
   root.close_root();
   frames.add(std::move(framing));
 }
 
-void determinant_section(const MatrixDescription& m, Expansion& x, SectionFrames& frames) {
+void determinant_section(const MatrixDescription& m, Expansion& x, SectionFrames& frames,
+                         const SectionOrder& order) {
   Table work = determinant_table(m);
   section("\ndet", {"\r\ndet= \r\n", ";"}, may_be_nonzero(m.master, work) ? &work : nullptr, x,
-          frames);
+          frames, order);
 }
 
 void numerator_section(const MatrixDescription& m, const UnknownEntry& u, Expansion& x,
-                       SectionFrames& frames) {
+                       SectionFrames& frames, const SectionOrder& order) {
   // The console shows the name up to a NUL byte, as printed text does.
   std::string shown = "\n";
   shown += u.name.c_str();
   Table work = numerator_table(m, u);
   section(shown, {"\r\n" + u.name + "= \r\n(\r\n", "\r\n)/det\r\n;"},
-          may_be_nonzero(m.master, work) ? &work : nullptr, x, frames);
+          may_be_nonzero(m.master, work) ? &work : nullptr, x, frames, order);
 }
 
 }  // namespace
@@ -157,12 +178,13 @@ void write_sections(const MatrixDescription& m, Expansion& x,
     if (after_each) after_each();
   };
   SectionFrames frames(x.stream());
+  const SectionOrder order = section_order(m, x);
   if (m.determinant || !m.unknowns.empty()) {
-    determinant_section(m, x, frames);
+    determinant_section(m, x, frames, order);
     done();
   }
   for (const UnknownEntry& u : m.unknowns) {
-    numerator_section(m, u, x, frames);
+    numerator_section(m, u, x, frames, order);
     done();
   }
   if (x.sharing) {

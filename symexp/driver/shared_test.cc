@@ -22,6 +22,7 @@
 #include "symexp/driver/matrix_reader.h"
 #include "symexp/driver/result_file.h"
 #include "symexp/testing/oracle.h"
+#include "symexp/testing/result_values.h"
 #include "symexp/testing/tables.h"
 
 namespace sym {
@@ -226,6 +227,8 @@ TEST(SharedMode, TreePivotAndExactKeysGiveTreeModeText) {
   Mode mode = shared_mode();
   mode->pivot = Pivot::kLeastRowDegree;
   mode->form = KeyForm::kExact;
+  mode->order = Order::kAsRead;
+  mode->multi_node_splits = true;
   int shared = 0;
   for (const Case& c : cases()) {
     const std::vector<Statement> tree = statements_of(analyze(c.setup, c.matrix).out);
@@ -246,6 +249,49 @@ TEST(SharedMode, TreePivotAndExactKeysGiveTreeModeText) {
     shared += !defined.empty();
   }
   EXPECT_GT(shared, 50);
+}
+
+// The shared mode's order of the tables and its use of the splits at two
+// to five nodes are policies: each of their settings gives tree mode's
+// values, on files of entries and of elements.
+TEST(SharedMode, EveryOrderAndSplitRuleGivesTreeModeValues) {
+  std::vector<Case> all = cases();
+  std::mt19937 rng(31);
+  for (int round = 0; round < 200; ++round)
+    all.push_back({setup_files()[round % setup_files().size()],
+                   testing::random_element_file(rng, 2 + static_cast<int>(rng() % 6)).text});
+  for (const Case& c : all) {
+    const std::map<std::string, double> tree =
+        testing::result_values(analyze(c.setup, c.matrix).out);
+    for (Order order : {Order::kAsRead, Order::kByElimination})
+      for (bool splits : {false, true}) {
+        Mode mode = shared_mode();
+        mode->order = order;
+        mode->multi_node_splits = splits;
+        const Analysis sh = analyze(c.setup, c.matrix, Shortcuts{}, mode);
+        expect_valid(statements_of(sh.out), c.matrix);
+        EXPECT_EQ(testing::result_values(sh.out), tree)
+            << "order " << static_cast<int>(order) << ", splits " << splits << "\nsetup.sym:\n"
+            << c.setup << "matrix:\n"
+            << c.matrix;
+      }
+  }
+}
+
+// Without the splits at two to five nodes the shared mode writes the same
+// bytes whatever setup.sym says: its time cannot depend on them.
+TEST(SharedMode, SetupOfTheSplitsChangesNoByte) {
+  std::mt19937 rng(57);
+  for (int round = 0; round < 60; ++round) {
+    const std::string matrix =
+        round % 2 == 0 ? random_matrix_file(rng, 2 + static_cast<int>(rng() % 6), 70)
+                       : testing::random_element_file(rng, 2 + static_cast<int>(rng() % 6)).text;
+    const std::string off = analyze(setup_files()[0], matrix, Shortcuts{}, shared_mode()).out;
+    for (const char* setup : setup_files())
+      ASSERT_EQ(analyze(setup, matrix, Shortcuts{}, shared_mode()).out, off) << "setup.sym:\n"
+                                                                             << setup << "matrix:\n"
+                                                                             << matrix;
+  }
 }
 
 TEST(SharedMode, TinyBudgetsChangeNoValue) {

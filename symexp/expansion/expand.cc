@@ -96,6 +96,7 @@ void bare_product(Run& run, OutputStream& out) {
 // Tries the splits at one to five nodes; true when one wrote the result.
 bool decompose(Table& t, int node_count, Expansion& x) {
   if (bisec1(t, x)) return true;
+  if (x.sharing && !x.sharing->settings.multi_node_splits) return false;
   struct Split {
     std::int16_t threshold;
     float tolerance;

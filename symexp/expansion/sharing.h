@@ -20,11 +20,27 @@ namespace sym {
 // path takes the same order and meets the same sub-tables.
 enum class Pivot { kLeastRowDegree, kFirstElement };
 
+// The order the shared mode puts a section's table in before it expands it
+// with the first-element pivot: as it was read, or its nodes in an
+// elimination order (elimination_order.h), so that the graphs shrink node
+// by node and the sub-tables met on different paths are the same small
+// problems at the nodes between the elements taken and those left.
+enum class Order { kAsRead, kByElimination };
+
 struct SharingSettings {
   KeyForm form = KeyForm::kCanonical;
   // The shared mode's pivot (Expansion::pivot); tests take tree mode's to
   // compare the texts.
   Pivot pivot = Pivot::kFirstElement;
+  Order order = Order::kByElimination;
+  // The splits at two to five nodes (bisec2 to bisec5) in the shared mode.
+  // Off by default: the keys already share what a split would separate (a
+  // sub-table is looked up before a split is searched for), and a split's
+  // parts, tables with coupling elements of their own, meet no other
+  // sub-table, so that with them the grid of 6 x 6 took over 60 s where it
+  // takes well under 1 s without. The one-node split (bisec1), a product
+  // of two independent parts, is always taken.
+  bool multi_node_splits = false;
   std::size_t key_bytes = KeyTable::kDefaultBytes;
   std::size_t text_bytes = Statements::kDefaultMemory;
   // Tables of fewer elements are written where they stand, never looked up:
