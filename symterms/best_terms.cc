@@ -4,6 +4,17 @@
 
 namespace terms {
 
+namespace {
+
+// A factor as listed: every name and number but the number 1.
+bool listed(const Node& factor) {
+  const bool number = factor.factor.empty() ||
+                      factor.factor.find_first_not_of("0123456789.eE+-") == std::string::npos;
+  return !(number && factor.value == 1);
+}
+
+}  // namespace
+
 BestTerms::BestTerms(const Graph& g) : graph_(g), states_(static_cast<std::size_t>(g.size())) {}
 
 const Term* BestTerms::term(int n, std::size_t k) {
@@ -116,39 +127,33 @@ std::vector<std::string> BestTerms::factors(int n, std::size_t k) const {
 
 void BestTerms::collect(int n, std::size_t k, std::vector<std::string>& out) const {
   // Iterative along the first child, recursive along the second: a chain
-  // of products (built left-deep) does not deepen the recursion.
+  // of products (built left-deep) does not deepen the recursion. The
+  // second children's factors follow, the innermost first.
+  std::vector<std::vector<std::string>> seconds;
   for (;;) {
     const Node& node = graph_.node(n);
     if (node.kind == Kind::kFactor) {
-      if (!node.factor.empty() && node.value != 1 && node.value != -1) {
-        out.push_back(node.factor);
-      } else if (!node.factor.empty() &&
-                 node.factor.find_first_not_of("+-0123456789.eE") != std::string::npos) {
+      if (listed(node)) {
         out.push_back(node.factor);
       }
-      return;
+      break;
     }
     const Term& t = states_[static_cast<std::size_t>(n)].terms[k];
-    switch (node.kind) {
-      case Kind::kNegation:
-        n = node.children[0];
-        k = t.first;
-        break;
-      case Kind::kSum:
-        n = node.children[t.first];
-        k = t.second;
-        break;
-      case Kind::kProduct: {
-        std::vector<std::string> left;
-        collect(node.children[0], t.first, left);
-        out.insert(out.end(), left.begin(), left.end());
-        n = node.children[1];
-        k = t.second;
-        break;
-      }
-      case Kind::kFactor:
-        return;
+    if (node.kind == Kind::kNegation) {
+      n = node.children[0];
+      k = t.first;
+    } else if (node.kind == Kind::kSum) {
+      n = node.children[t.first];
+      k = t.second;
+    } else {
+      seconds.emplace_back();
+      collect(node.children[1], t.second, seconds.back());
+      n = node.children[0];
+      k = t.first;
     }
+  }
+  for (auto it = seconds.rbegin(); it != seconds.rend(); ++it) {
+    out.insert(out.end(), it->begin(), it->end());
   }
 }
 
