@@ -214,7 +214,7 @@ TEST(Powers, ASweepOverSAloneGivesEveryPoint) {
         const std::map<std::string, C> want = evaluated(with_values(plain, scaled_at(p, s)));
         for (std::size_t r = 0; r < sweep.names.size(); ++r) {
           const C w = want.at(sweep.names[r]);
-          const calc::Complex g = calc::result(sweep.program, batch, r, lane);
+          const calc::Complex g = calc::result(sweep.program, batch, r, lane).v;
           if (!std::isfinite(std::abs(w))) continue;
           ++compared;
           ASSERT_LE(std::abs(w - C(g.re, g.im)), 1e-12L * std::max<long double>(std::abs(w), 1))
