@@ -288,7 +288,7 @@ TEST(Certify, DigitsHoldToHalfAUnitOfTheLastDigit) {
 // the most precise one, marked as not holding.
 TEST(Certify, EvaluatesAgainOnlyWhereTheDigitsDoNotHold) {
   std::vector<long> asked;
-  auto again_with = [&](std::vector<Bounded> at_bits) {
+  auto again_with = [&](const std::vector<Bounded>& at_bits) {
     return [&asked, at_bits](long bits) {
       asked.push_back(bits);
       return at_bits;

@@ -185,6 +185,7 @@ struct Generator {
 // A sweep prints, point by point, exactly what normal runs print on copies of
 // the file whose swept definitions read NAME=TEXT; with the point's texts,
 // and its values have the bits of theirs.
+// NOLINTNEXTLINE(readability-function-size): one random file end to end, its checks in place.
 TEST(SweepTest, MatchesSingleRunsOnEditedCopies) {
   Generator g{std::mt19937(20250101), {}};
   const char* setups[] = {"16\n2\n1\n", "5\n0\n3\n", "16\n1\n0\nd2,v1,s3,nowhere,s3;\n",

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "symexp/driver/powers.h"
 #include "symexp/expansion/sharing.h"
@@ -21,7 +20,7 @@ namespace sym {
 // powers of s of their elements (powers.h). A Mode alone is a Form without
 // powers.
 struct Form {
-  Form(Mode m = Mode{}) : mode(std::move(m)) {}  // NOLINT(google-explicit-constructor)
+  Form(Mode m = Mode{}) : mode(m) {}  // NOLINT(google-explicit-constructor)
   Mode mode;
   bool powers = false;
   PowerSettings power_settings;
