@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       sym::SharingSettings shared;
       shared.key_bytes = std::size_t{64} * 24;
       shared.text_bytes = 256;
-      sym::analyze(setup, mat, sym::Shortcuts{}, shared);
+      sym::analyze(setup, mat, sym::Shortcuts{}, sym::Mode{shared});
       // And by the powers of s, from the same expansion in tree mode.
       sym::Form powers;
       powers.powers = true;
