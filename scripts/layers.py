@@ -7,8 +7,8 @@
                (and tests/ from its test files);
   symexp/testing  the test support, used by tests, benchmarks and fuzz
                targets only (files *_test.cc, *_bench.cc, fuzz/, tests/);
-  expcalc, cir2mat  no symexp code, and not each other: their own folder and
-               platform, and tests/ from their test files only;
+  expcalc, cir2mat, symterms  no symexp code, and not each other: their own
+               folder and platform, and tests/ from their test files only;
   tests, fuzz  the tests and fuzz targets: anything;
   bench        the benchmark peers: nothing of symexp/testing.
 
@@ -54,7 +54,7 @@ def symexp_allowed(folder, target, sub, is_test):
 
 
 def program_allowed(top, target, is_test):
-    """expcalc/ or cir2mat/ including <target>/..."""
+    """expcalc/, cir2mat/ or symterms/ including <target>/..."""
     if target in (top, "platform"):
         return True
     return target == "tests" and is_test
@@ -68,7 +68,7 @@ def allowed(path, target, sub):
         return target == "platform"
     if top == "symexp":
         return len(parts) > 2 and symexp_allowed(parts[1], target, sub, is_test)
-    if top in ("expcalc", "cir2mat"):
+    if top in ("expcalc", "cir2mat", "symterms"):
         return program_allowed(top, target, is_test)
     if top in ("tests", "fuzz"):
         return True

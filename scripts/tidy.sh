@@ -14,7 +14,7 @@ log=$build/tidy.log
 
 # The project's own files only: not the files CMake generates.
 if "$runner" -p "$build" -j "$jobs" -quiet \
-    "^$root/(platform|symexp|expcalc|cir2mat|tests|fuzz)/" >"$log" 2>&1; then
+    "^$root/(platform|symexp|expcalc|cir2mat|symterms|tests|fuzz)/" >"$log" 2>&1; then
   echo "tidy: $(grep -c '"file"' "$build/compile_commands.json") files, no findings"
 else
   grep -E '(warning|error): ' "$log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u | head -40
