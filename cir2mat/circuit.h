@@ -21,7 +21,7 @@ struct Element {
   long double value = 1;
   bool symbolic = false;  // no value was given; `value` is 1
   // V and I as read: the AC magnitude and phase (degrees) of an AC
-  // specification. apply_source_rule turns them into `value`.
+  // value on the card. apply_source_rule turns them into `value`.
   std::optional<std::complex<long double>> ac;
   // The parameter the value was given as, {Rf}: elements of one letter
   // with the same parameter and value share the names of their entries.
