@@ -124,29 +124,12 @@ class EdgeFormulation {
 
   void choose_bases() { system_.bases = element_bases(circuit_, forms_of); }
 
-  // The values of the independent sources: .tf drives its source with 1
-  // and sets every other one to 0.
   void source_values() {
-    for (const Element& e : circuit_.elements) source_value_.push_back(e.value);
-    if (!netlist_.tf_output) return;
-    const int source = find_element(netlist_.tf_source, netlist_.tf_output->line);
-    const char letter = circuit_.elements[source].letter;
-    if (letter != 'V' && letter != 'I')
-      throw NetlistError(netlist_.tf_output->line,
-                         ".tf source " + netlist_.tf_source + " is not a V or I source");
-    for (std::size_t i = 0; i < circuit_.elements.size(); ++i) {
-      const Element& e = circuit_.elements[i];
-      if ((e.letter != 'V' && e.letter != 'I') || static_cast<int>(i) == source) continue;
-      if (e.value != 0) system_.zeroed_sources.push_back(static_cast<int>(i));
-      source_value_[i] = 0;
-    }
-    source_value_[source] = 1;
+    source_value_ = independent_source_values(circuit_, netlist_, system_.zeroed_sources);
   }
 
   int find_element(const std::string& name, int line) const {
-    auto found = circuit_.element_index.find(lower_case(name));
-    if (found == circuit_.element_index.end()) throw NetlistError(line, "no element named " + name);
-    return found->second;
+    return element_named(circuit_, name, line);
   }
 
   void write(int index) {

@@ -109,29 +109,12 @@ class Formulation {
 
   void choose_bases() { system_.bases = element_bases(circuit_, forms_of); }
 
-  // The values of the independent sources: .tf drives its source with 1
-  // and sets every other one to 0.
   void source_values() {
-    for (const Element& e : circuit_.elements) source_value_.push_back(e.value);
-    if (!netlist_.tf_output) return;
-    const int source = find_element(netlist_.tf_source, netlist_.tf_output->line);
-    const char letter = circuit_.elements[source].letter;
-    if (letter != 'V' && letter != 'I')
-      throw NetlistError(netlist_.tf_output->line,
-                         ".tf source " + netlist_.tf_source + " is not a V or I source");
-    for (std::size_t i = 0; i < circuit_.elements.size(); ++i) {
-      const Element& e = circuit_.elements[i];
-      if ((e.letter != 'V' && e.letter != 'I') || static_cast<int>(i) == source) continue;
-      if (e.value != 0) system_.zeroed_sources.push_back(static_cast<int>(i));
-      source_value_[i] = 0;
-    }
-    source_value_[source] = 1;
+    source_value_ = independent_source_values(circuit_, netlist_, system_.zeroed_sources);
   }
 
   int find_element(const std::string& name, int line) const {
-    auto found = circuit_.element_index.find(lower_case(name));
-    if (found == circuit_.element_index.end()) throw NetlistError(line, "no element named " + name);
-    return found->second;
+    return element_named(circuit_, name, line);
   }
 
   void stamp(int index) {
@@ -317,6 +300,32 @@ class Formulation {
 };
 
 }  // namespace
+
+int element_named(const Circuit& circuit, const std::string& name, int line) {
+  auto found = circuit.element_index.find(lower_case(name));
+  if (found == circuit.element_index.end()) throw NetlistError(line, "no element named " + name);
+  return found->second;
+}
+
+std::vector<long double> independent_source_values(const Circuit& circuit, const Netlist& netlist,
+                                                   std::vector<int>& zeroed) {
+  std::vector<long double> values;
+  for (const Element& e : circuit.elements) values.push_back(e.value);
+  if (!netlist.tf_output) return values;
+  const int source = element_named(circuit, netlist.tf_source, netlist.tf_output->line);
+  const char letter = circuit.elements[source].letter;
+  if (letter != 'V' && letter != 'I')
+    throw NetlistError(netlist.tf_output->line,
+                       ".tf source " + netlist.tf_source + " is not a V or I source");
+  for (std::size_t i = 0; i < circuit.elements.size(); ++i) {
+    const Element& e = circuit.elements[i];
+    if ((e.letter != 'V' && e.letter != 'I') || static_cast<int>(i) == source) continue;
+    if (e.value != 0) zeroed.push_back(static_cast<int>(i));
+    values[i] = 0;
+  }
+  values[source] = 1;
+  return values;
+}
 
 std::vector<std::string> element_bases(const Circuit& circuit,
                                        std::vector<NameForm> (*forms_of)(char letter)) {

@@ -43,6 +43,17 @@ constexpr std::size_t kMaxListEntries = 200;  // right-hand-side entries, unknow
 // requests that name no node or source.
 MatrixSystem formulate(const Circuit& circuit, const Netlist& netlist);
 
+// The element of a name in .print or .tf; throws NetlistError at line when
+// the circuit has none.
+int element_named(const Circuit& circuit, const std::string& name, int line);
+
+// The value of every element as the equations take a source's: .tf drives
+// its source with 1 and sets every other V and I to 0, listing in zeroed
+// those it set that had a value. Throws NetlistError when the .tf source is
+// no V or I.
+std::vector<long double> independent_source_values(const Circuit& circuit, const Netlist& netlist,
+                                                   std::vector<int>& zeroed);
+
 // The base of every element's names, in the order of the elements, for
 // either form: its own name, or, for an R, C, L, G or F whose value is a
 // parameter ({Rf}), the parameter, shared by every element of its letter,
