@@ -257,49 +257,7 @@ class EdgeFormulation {
   // ---- Unknowns -------------------------------------------------------------
 
   void unknowns() {
-    std::vector<Quantity> wanted;
-    if (netlist_.tf_output) wanted.push_back(*netlist_.tf_output);
-    wanted.insert(wanted.end(), netlist_.prints.begin(), netlist_.prints.end());
-    std::vector<NameRequest> requests;
-    if (wanted.empty()) {
-      for (int n = 1; n <= circuit_.nodes(); ++n) {
-        system_.unknowns.push_back({"", system_.rows[n - 1], n});
-        requests.push_back({circuit_.node_names[n], {{'x', ""}}});
-      }
-    }
-    for (const Quantity& q : wanted) {
-      const int column = q.current ? current_column(q) : voltage_column(q);
-      if (std::any_of(system_.unknowns.begin(), system_.unknowns.end(),
-                      [&](const Unknown& u) { return u.column == column; }))
-        continue;
-      if (system_.unknowns.size() == kMaxListEntries)
-        throw NetlistError(q.line, "more than " + std::to_string(kMaxListEntries) +
-                                       " unknowns, the most that symexp reads");
-      system_.unknowns.push_back({"", system_.rows[column - 1], column});
-      const std::string name = q.current
-                                   ? "i" + circuit_.elements[find_element(q.name, q.line)].name
-                                   : circuit_.node_names[column];
-      requests.push_back({name, {{'x', ""}}});
-    }
-    const std::vector<std::string> names = choose_names(requests);
-    for (std::size_t i = 0; i < names.size(); ++i) system_.unknowns[i].name = "x" + names[i];
-  }
-
-  int voltage_column(const Quantity& q) const {
-    if (is_ground(q.name)) throw NetlistError(q.line, "v(" + q.name + ") is ground, always 0");
-    auto found = circuit_.node_index.find(lower_case(q.name));
-    if (found == circuit_.node_index.end())
-      throw NetlistError(q.line, "v(" + q.name + "): no node " + q.name);
-    return found->second;
-  }
-
-  int current_column(const Quantity& q) const {
-    const int e = find_element(q.name, q.line);
-    if (branch_[e] == 0)
-      throw NetlistError(q.line, "i(" + q.name +
-                                     "): only the currents of V, E, H, O and N "
-                                     "are unknowns");
-    return branch_[e];
+    system_.unknowns = requested_unknowns(circuit_, netlist_, system_.rows, branch_);
   }
 
   const Circuit& circuit_;

@@ -245,50 +245,7 @@ class Formulation {
   // ---- Unknowns -------------------------------------------------------------
 
   void unknowns() {
-    std::vector<Quantity> wanted;
-    if (netlist_.tf_output) wanted.push_back(*netlist_.tf_output);
-    wanted.insert(wanted.end(), netlist_.prints.begin(), netlist_.prints.end());
-    std::vector<NameRequest> requests;
-    if (wanted.empty()) {
-      for (int n = 1; n <= circuit_.nodes(); ++n) {
-        system_.unknowns.push_back({"", system_.rows[n - 1], n});
-        requests.push_back({circuit_.node_names[n], {{'x', ""}}});
-      }
-    }
-    for (const Quantity& q : wanted) {
-      const int column = q.current ? current_column(q) : voltage_column(q);
-      if (std::any_of(system_.unknowns.begin(), system_.unknowns.end(),
-                      [&](const Unknown& u) { return u.column == column; }))
-        continue;
-      if (system_.unknowns.size() == kMaxListEntries)
-        throw NetlistError(q.line, "more than " + std::to_string(kMaxListEntries) +
-                                       " unknowns, the most that symexp reads");
-      system_.unknowns.push_back({"", system_.rows[column - 1], column});
-      const std::string name =
-          q.current ? "i" + circuit_.elements[element_of(q)].name : circuit_.node_names[column];
-      requests.push_back({name, {{'x', ""}}});
-    }
-    const std::vector<std::string> names = choose_names(requests);
-    for (std::size_t i = 0; i < names.size(); ++i) system_.unknowns[i].name = "x" + names[i];
-  }
-
-  int voltage_column(const Quantity& q) const {
-    if (is_ground(q.name)) throw NetlistError(q.line, "v(" + q.name + ") is ground, always 0");
-    auto found = circuit_.node_index.find(lower_case(q.name));
-    if (found == circuit_.node_index.end())
-      throw NetlistError(q.line, "v(" + q.name + "): no node " + q.name);
-    return found->second;
-  }
-
-  int element_of(const Quantity& q) const { return find_element(q.name, q.line); }
-
-  int current_column(const Quantity& q) const {
-    const int e = element_of(q);
-    if (branch_[e] == 0)
-      throw NetlistError(q.line, "i(" + q.name +
-                                     "): only the currents of V, E, H, O and N "
-                                     "are unknowns");
-    return branch_[e];
+    system_.unknowns = requested_unknowns(circuit_, netlist_, system_.rows, branch_);
   }
 
   const Circuit& circuit_;
@@ -325,6 +282,60 @@ std::vector<long double> independent_source_values(const Circuit& circuit, const
   }
   values[source] = 1;
   return values;
+}
+
+namespace {
+
+int voltage_column(const Circuit& circuit, const Quantity& q) {
+  if (is_ground(q.name)) throw NetlistError(q.line, "v(" + q.name + ") is ground, always 0");
+  auto found = circuit.node_index.find(lower_case(q.name));
+  if (found == circuit.node_index.end())
+    throw NetlistError(q.line, "v(" + q.name + "): no node " + q.name);
+  return found->second;
+}
+
+int current_column(const Circuit& circuit, const Quantity& q, const std::vector<int>& branch) {
+  const int e = element_named(circuit, q.name, q.line);
+  if (branch[e] == 0)
+    throw NetlistError(q.line, "i(" + q.name +
+                                   "): only the currents of V, E, H, O and N "
+                                   "are unknowns");
+  return branch[e];
+}
+
+}  // namespace
+
+std::vector<Unknown> requested_unknowns(const Circuit& circuit, const Netlist& netlist,
+                                        const std::vector<std::string>& rows,
+                                        const std::vector<int>& branch) {
+  std::vector<Quantity> wanted;
+  if (netlist.tf_output) wanted.push_back(*netlist.tf_output);
+  wanted.insert(wanted.end(), netlist.prints.begin(), netlist.prints.end());
+  std::vector<Unknown> unknowns;
+  std::vector<NameRequest> requests;
+  if (wanted.empty()) {
+    for (int n = 1; n <= circuit.nodes(); ++n) {
+      unknowns.push_back({"", rows[n - 1], n});
+      requests.push_back({circuit.node_names[n], {{'x', ""}}});
+    }
+  }
+  for (const Quantity& q : wanted) {
+    const int column = q.current ? current_column(circuit, q, branch) : voltage_column(circuit, q);
+    if (std::any_of(unknowns.begin(), unknowns.end(),
+                    [&](const Unknown& u) { return u.column == column; }))
+      continue;
+    if (unknowns.size() == kMaxListEntries)
+      throw NetlistError(q.line, "more than " + std::to_string(kMaxListEntries) +
+                                     " unknowns, the most that symexp reads");
+    unknowns.push_back({"", rows[column - 1], column});
+    const std::string name =
+        q.current ? "i" + circuit.elements[element_named(circuit, q.name, q.line)].name
+                  : circuit.node_names[column];
+    requests.push_back({name, {{'x', ""}}});
+  }
+  const std::vector<std::string> names = choose_names(requests);
+  for (std::size_t i = 0; i < names.size(); ++i) unknowns[i].name = "x" + names[i];
+  return unknowns;
 }
 
 std::vector<std::string> element_bases(const Circuit& circuit,

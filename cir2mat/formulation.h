@@ -54,6 +54,15 @@ int element_named(const Circuit& circuit, const std::string& name, int line);
 std::vector<long double> independent_source_values(const Circuit& circuit, const Netlist& netlist,
                                                    std::vector<int>& zeroed);
 
+// The unknowns that the .print and .tf cards ask for, the .tf output
+// first, each once; with neither, every node voltage. rows names each row;
+// branch gives the row and column of each element's branch, or 0. Throws
+// NetlistError for a request that names no node or no branch current, or
+// for more unknowns than symexp reads.
+std::vector<Unknown> requested_unknowns(const Circuit& circuit, const Netlist& netlist,
+                                        const std::vector<std::string>& rows,
+                                        const std::vector<int>& branch);
+
 // The base of every element's names, in the order of the elements, for
 // either form: its own name, or, for an R, C, L, G or F whose value is a
 // parameter ({Rf}), the parameter, shared by every element of its letter,
