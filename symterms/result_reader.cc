@@ -3,16 +3,36 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <utility>
 
 #include "platform/fatal.h"
 
 namespace terms {
 
+namespace {
+
+// Moves at past a run of digits; false when there is none.
+bool skip_digits(const std::string& s, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+  return at > start;
+}
+
+}  // namespace
+
+// d<p>, dm<p> or n<k>p<p>, n<k>m<p>, as symexp --powers names them.
 bool is_coefficient(const std::string& name) {
-  static const std::regex coefficient("d[0-9]+|dm[0-9]+|n[0-9]+[pm][0-9]+");
-  return std::regex_match(name, coefficient);
+  std::size_t at = 1;
+  if (name.starts_with("dm")) {
+    at = 2;
+  } else if (name.starts_with("n")) {
+    if (!skip_digits(name, at) || at >= name.size() || (name[at] != 'p' && name[at] != 'm'))
+      return false;
+    ++at;
+  } else if (!name.starts_with("d")) {
+    return false;
+  }
+  return skip_digits(name, at) && at == name.size();
 }
 
 namespace {
