@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,11 +51,12 @@ class CoefGraph {
     return add(std::move(x));
   }
   // The product of the factors (units dropped) with the sign.
-  Coef product(const std::vector<std::int32_t>& factors, bool negative) {
+  Coef product(std::vector<std::int32_t>::const_iterator first,
+               std::vector<std::int32_t>::const_iterator last, bool negative) {
     CoefNode x;
     x.kind = Kind::kProduct;
-    for (std::int32_t f : factors)
-      if (nodes_[static_cast<std::size_t>(f)].kind != Kind::kOne) x.parts.push_back({f, false});
+    for (auto f = first; f != last; ++f)
+      if (nodes_[static_cast<std::size_t>(*f)].kind != Kind::kOne) x.parts.push_back({*f, false});
     if (x.parts.empty()) return {one(), negative};
     if (x.parts.size() == 1) return {x.parts[0].node, negative};
     return {add(std::move(x)), negative};
@@ -71,27 +74,63 @@ class CoefGraph {
   const std::vector<CoefNode>& nodes() const { return nodes_; }
 
  private:
-  std::int32_t add(CoefNode x) {
-    std::string key;
-    if (merge_) {
-      key += static_cast<char>(x.kind);
-      key += x.name;
-      for (const Coef& p : x.parts) {
-        const std::uint32_t v = static_cast<std::uint32_t>(p.node) << 1 | (p.negative ? 1u : 0u);
-        key.append(reinterpret_cast<const char*>(&v), sizeof v);
-      }
-      auto found = index_.find(key);
-      if (found != index_.end()) return found->second;
+  static std::uint64_t hash_of(const CoefNode& x) {
+    std::uint64_t h = static_cast<std::uint64_t>(x.kind) * 0x9e3779b97f4a7c15ULL;
+    if (x.kind == Kind::kName) return h ^ std::hash<std::string>{}(x.name);
+    for (const Coef& p : x.parts) {
+      const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.node)) << 1 |
+                              (p.negative ? 1u : 0u);
+      h = (h ^ v) * 0xff51afd7ed558ccdULL;
+      h ^= h >> 29;
     }
+    return h;
+  }
+  static bool same(const CoefNode& a, const CoefNode& b) {
+    if (a.kind != b.kind || a.parts.size() != b.parts.size() || a.name != b.name) return false;
+    for (std::size_t k = 0; k < a.parts.size(); ++k) {
+      if (a.parts[k].node != b.parts[k].node || a.parts[k].negative != b.parts[k].negative) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The id of the node equal to x, or of x added as a new node.
+  std::int32_t add(CoefNode x) {
+    if (!merge_) return push(std::move(x), 0);
+    const std::uint64_t h = hash_of(x);
+    if (2 * (nodes_.size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const std::int32_t id = slots_[i];
+      if (id < 0) {
+        slots_[i] = static_cast<std::int32_t>(nodes_.size());
+        return push(std::move(x), h);
+      }
+      const auto k = static_cast<std::size_t>(id);
+      if (hashes_[k] == h && same(nodes_[k], x)) return id;
+    }
+  }
+  std::int32_t push(CoefNode x, std::uint64_t h) {
     nodes_.push_back(std::move(x));
-    const auto id = static_cast<std::int32_t>(nodes_.size() - 1);
-    if (merge_) index_.emplace(std::move(key), id);
-    return id;
+    hashes_.push_back(h);
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+  }
+  // Twice the slots, the nodes placed again.
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < nodes_.size(); ++k) {
+      std::size_t i = hashes_[k] & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<std::int32_t>(k);
+    }
   }
 
   bool merge_;
   std::vector<CoefNode> nodes_;
-  std::unordered_map<std::string, std::int32_t> index_;
+  std::vector<std::uint64_t> hashes_;  // of each node, when merging
+  std::vector<std::int32_t> slots_;    // open addressing over the nodes' ids; -1 free
 };
 
 Poly trimmed(int lo, std::vector<Coef> c) {
@@ -107,13 +146,15 @@ Poly trimmed(int lo, std::vector<Coef> c) {
   return p;
 }
 
-// A product of coefficients not yet made a node.
-struct Term {
+// The products of coefficients not yet made nodes at one power of s. Every
+// product of a polynomial being multiplied out has as many factors as the
+// others (`width`), so they lie one after the other in `factors`.
+struct Terms {
   std::vector<std::int32_t> factors;
-  bool negative = false;
+  std::vector<bool> negative;  // of each product
+  std::size_t size() const { return negative.size(); }
 };
 
-// The polynomials of the formula's nodes, each from those before it.
 class PolyBuilder {
  public:
   PolyBuilder(const NamePowers& powers, CoefGraph& g) : powers_(powers), g_(g) {}
@@ -192,41 +233,56 @@ class PolyBuilder {
     std::stable_partition(factors.begin(), factors.end(),
                           [](const Poly* p) { return p->c.size() == 1; });
     int lo = 0;
-    std::vector<std::vector<Term>> at(1, std::vector<Term>(1));
+    std::size_t width = 0;
+    std::vector<Terms> at(1);
+    at[0].negative.push_back(false);
     for (const Poly* q : factors) {
       if (q->c.size() > 1 && at.size() > 1) {
-        for (std::vector<Term>& terms : at) {
-          const Coef c = made(terms);
-          terms.clear();
-          if (!c.zero()) terms.push_back({{c.node}, c.negative});
+        for (Terms& terms : at) {
+          const Coef c = made(terms, width);
+          terms = Terms{};
+          if (!c.zero()) {
+            terms.factors.push_back(c.node);
+            terms.negative.push_back(c.negative);
+          }
         }
+        width = 1;
       }
-      std::vector<std::vector<Term>> next(at.size() + q->c.size() - 1);
+      std::vector<Terms> next(at.size() + q->c.size() - 1);
       for (std::size_t i = 0; i < at.size(); ++i) {
         for (std::size_t j = 0; j < q->c.size(); ++j) {
           const Coef& c = q->c[j];
           if (c.zero()) continue;
-          for (const Term& t : at[i]) {
-            Term u = t;
-            u.factors.push_back(c.node);
-            u.negative = u.negative != c.negative;
-            next[i + j].push_back(std::move(u));
+          const Terms& from = at[i];
+          Terms& to = next[i + j];
+          for (std::size_t t = 0; t < from.size(); ++t) {
+            const auto first = static_cast<std::ptrdiff_t>(t * width);
+            to.factors.insert(to.factors.end(), from.factors.begin() + first,
+                              from.factors.begin() + first + static_cast<std::ptrdiff_t>(width));
+            to.factors.push_back(c.node);
+            to.negative.push_back(from.negative[t] != c.negative);
           }
         }
       }
       at = std::move(next);
+      ++width;
       lo += q->lo;
     }
     std::vector<Coef> c;
     c.reserve(at.size());
-    for (const std::vector<Term>& terms : at) c.push_back(made(terms));
+    for (const Terms& terms : at) c.push_back(made(terms, width));
     return trimmed(lo, std::move(c));
   }
 
-  Coef made(const std::vector<Term>& terms) {
+  Coef made(const Terms& terms, std::size_t width) {
     std::vector<Coef> parts;
     parts.reserve(terms.size());
-    for (const Term& t : terms) parts.push_back(g_.product(t.factors, t.negative));
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+      const auto first = static_cast<std::ptrdiff_t>(t * width);
+      parts.push_back(g_.product(terms.factors.begin() + first,
+                                 terms.factors.begin() + first + static_cast<std::ptrdiff_t>(width),
+                                 terms.negative[t]));
+    }
     return g_.sum(parts);
   }
 
