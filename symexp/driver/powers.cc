@@ -41,35 +41,37 @@ class CoefGraph {
   explicit CoefGraph(bool merge) : merge_(merge) {}
 
   std::int32_t name(const std::string& n) {
-    CoefNode x;
-    x.kind = Kind::kName;
-    x.name = n;
-    return add(std::move(x));
+    scratch_.kind = Kind::kName;
+    scratch_.name = n;
+    scratch_.parts.clear();
+    return add_scratch();
   }
   std::int32_t one() {
-    CoefNode x;
-    return add(std::move(x));
+    scratch_.kind = Kind::kOne;
+    scratch_.name.clear();
+    scratch_.parts.clear();
+    return add_scratch();
   }
   // The product of the factors (units dropped) with the sign.
   Coef product(std::vector<std::int32_t>::const_iterator first,
                std::vector<std::int32_t>::const_iterator last, bool negative) {
-    CoefNode x;
-    x.kind = Kind::kProduct;
+    start(Kind::kProduct);
     for (auto f = first; f != last; ++f)
-      if (nodes_[static_cast<std::size_t>(*f)].kind != Kind::kOne) x.parts.push_back({*f, false});
-    if (x.parts.empty()) return {one(), negative};
-    if (x.parts.size() == 1) return {x.parts[0].node, negative};
-    return {add(std::move(x)), negative};
+      if (nodes_[static_cast<std::size_t>(*f)].kind != Kind::kOne) {
+        scratch_.parts.push_back({*f, false});
+      }
+    if (scratch_.parts.empty()) return {one(), negative};
+    if (scratch_.parts.size() == 1) return {scratch_.parts[0].node, negative};
+    return {add_scratch(), negative};
   }
   // The sum of the terms (zeros dropped).
   Coef sum(const std::vector<Coef>& terms) {
-    CoefNode x;
-    x.kind = Kind::kSum;
+    start(Kind::kSum);
     for (const Coef& t : terms)
-      if (!t.zero()) x.parts.push_back(t);
-    if (x.parts.empty()) return {};
-    if (x.parts.size() == 1) return x.parts[0];
-    return {add(std::move(x)), false};
+      if (!t.zero()) scratch_.parts.push_back(t);
+    if (scratch_.parts.empty()) return {};
+    if (scratch_.parts.size() == 1) return scratch_.parts[0];
+    return {add_scratch(), false};
   }
   const std::vector<CoefNode>& nodes() const { return nodes_; }
 
@@ -95,24 +97,30 @@ class CoefGraph {
     return true;
   }
 
-  // The id of the node equal to x, or of x added as a new node.
-  std::int32_t add(CoefNode x) {
-    if (!merge_) return push(std::move(x), 0);
-    const std::uint64_t h = hash_of(x);
+  void start(Kind kind) {
+    scratch_.kind = kind;
+    scratch_.name.clear();
+    scratch_.parts.clear();
+  }
+  // The id of the node equal to the scratch node, or of a copy of it added
+  // as a new node; the scratch keeps its storage for the next.
+  std::int32_t add_scratch() {
+    if (!merge_) return push(0);
+    const std::uint64_t h = hash_of(scratch_);
     if (2 * (nodes_.size() + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       const std::int32_t id = slots_[i];
       if (id < 0) {
         slots_[i] = static_cast<std::int32_t>(nodes_.size());
-        return push(std::move(x), h);
+        return push(h);
       }
       const auto k = static_cast<std::size_t>(id);
-      if (hashes_[k] == h && same(nodes_[k], x)) return id;
+      if (hashes_[k] == h && same(nodes_[k], scratch_)) return id;
     }
   }
-  std::int32_t push(CoefNode x, std::uint64_t h) {
-    nodes_.push_back(std::move(x));
+  std::int32_t push(std::uint64_t h) {
+    nodes_.push_back(scratch_);
     hashes_.push_back(h);
     return static_cast<std::int32_t>(nodes_.size() - 1);
   }
@@ -131,6 +139,7 @@ class CoefGraph {
   std::vector<CoefNode> nodes_;
   std::vector<std::uint64_t> hashes_;  // of each node, when merging
   std::vector<std::int32_t> slots_;    // open addressing over the nodes' ids; -1 free
+  CoefNode scratch_;                   // the node being looked up
 };
 
 Poly trimmed(int lo, std::vector<Coef> c) {
@@ -204,7 +213,8 @@ class PolyBuilder {
       any = true;
     }
     if (!any) return {};
-    std::vector<std::vector<Coef>> at(static_cast<std::size_t>(hi - lo + 1));
+    std::vector<std::vector<Coef>>& at = sum_at_;
+    emptied(at, static_cast<std::size_t>(hi - lo + 1));
     for (const FormulaPart& part : n.parts) {
       const Poly& p = polys[static_cast<std::size_t>(part.node)];
       for (std::size_t i = 0; i < p.c.size(); ++i) {
@@ -234,13 +244,16 @@ class PolyBuilder {
                           [](const Poly* p) { return p->c.size() == 1; });
     int lo = 0;
     std::size_t width = 0;
-    std::vector<Terms> at(1);
+    std::vector<Terms>& at = product_at_;
+    std::vector<Terms>& next = product_next_;
+    emptied(at, 1);
     at[0].negative.push_back(false);
     for (const Poly* q : factors) {
       if (q->c.size() > 1 && at.size() > 1) {
         for (Terms& terms : at) {
           const Coef c = made(terms, width);
-          terms = Terms{};
+          terms.factors.clear();
+          terms.negative.clear();
           if (!c.zero()) {
             terms.factors.push_back(c.node);
             terms.negative.push_back(c.negative);
@@ -248,7 +261,7 @@ class PolyBuilder {
         }
         width = 1;
       }
-      std::vector<Terms> next(at.size() + q->c.size() - 1);
+      emptied(next, at.size() + q->c.size() - 1);
       for (std::size_t i = 0; i < at.size(); ++i) {
         for (std::size_t j = 0; j < q->c.size(); ++j) {
           const Coef& c = q->c[j];
@@ -264,7 +277,7 @@ class PolyBuilder {
           }
         }
       }
-      at = std::move(next);
+      std::swap(at, next);
       ++width;
       lo += q->lo;
     }
@@ -275,8 +288,8 @@ class PolyBuilder {
   }
 
   Coef made(const Terms& terms, std::size_t width) {
-    std::vector<Coef> parts;
-    parts.reserve(terms.size());
+    std::vector<Coef>& parts = made_parts_;
+    parts.clear();
     for (std::size_t t = 0; t < terms.size(); ++t) {
       const auto first = static_cast<std::ptrdiff_t>(t * width);
       parts.push_back(g_.product(terms.factors.begin() + first,
@@ -286,8 +299,23 @@ class PolyBuilder {
     return g_.sum(parts);
   }
 
+  // n empty lists, their storage kept from earlier uses.
+  static void emptied(std::vector<std::vector<Coef>>& v, std::size_t n) {
+    v.resize(n);
+    for (std::vector<Coef>& x : v) x.clear();
+  }
+  static void emptied(std::vector<Terms>& v, std::size_t n) {
+    v.resize(n);
+    for (Terms& x : v) x.factors.clear(), x.negative.clear();
+  }
+
   const NamePowers& powers_;
   CoefGraph& g_;
+  // Scratch of sum, product and made, which do not call one another
+  // recursively; kept so that their storage is allocated once.
+  std::vector<std::vector<Coef>> sum_at_;
+  std::vector<Terms> product_at_, product_next_;
+  std::vector<Coef> made_parts_;
 };
 
 // The name of a section's coefficient of s^p: the determinant's, or the
