@@ -53,26 +53,28 @@ def debian_has(module):
 def import_module(script, module, may_install, hint):
     """The module, or the end of the script with a message, to which hint
     adds how the script would have installed it. The Debian package is
-    python3-MODULE."""
+    python3-MODULE. Another Python than Debian's that lacks the module
+    starts the script again under Debian's at once, which imports or
+    installs it there: asking Debian's Python first would cost a start of
+    it for nothing."""
     try:
         return importlib.import_module(module)
     except ImportError:
         pass
     package = "python3-" + module
+    if (not running_debian_python() and os.path.exists(DEBIAN_PYTHON)
+            and not os.environ.get(RESTARTED)):
+        os.environ[RESTARTED] = "1"
+        sys.stdout.flush()
+        sys.stderr.flush()
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.realpath(sys.argv[0])] + sys.argv[1:])
 
     def present():
         return debian_has(module)
 
-    if not present() and may_install:
-        apt_install(script, module, package, present)
-    if present():
-        if running_debian_python():
-            importlib.invalidate_caches()
-            return importlib.import_module(module)
-        if not os.environ.get(RESTARTED):
-            os.environ[RESTARTED] = "1"
-            sys.stdout.flush()
-            os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.realpath(sys.argv[0])] + sys.argv[1:])
+    if running_debian_python() and may_install and apt_install(script, module, package, present):
+        importlib.invalidate_caches()
+        return importlib.import_module(module)
     sys.exit("%s: %s is missing; install the Debian package %s%s" %
              (script, module, package, "" if may_install else hint))
 
