@@ -157,9 +157,8 @@ def main():
                 names = ["s"]
                 rows = [[expcalc_sweep.complex_text(s)] for s in points]
             else:
-                names = [name for name, _, _ in reactive]
-                rows = [[expcalc_sweep.complex_text(netlist_chain.entry_at(kind, value, s))
-                         for _, kind, value in reactive] for s in points]
+                names = [e.name for e in reactive]
+                rows = [[expcalc_sweep.complex_text(e.at(s)) for e in reactive] for s in points]
             work = os.path.dirname(out)
             with open(os.path.join(work, "points.txt"), "w") as f:
                 f.write("\t".join(names) + "\n")
