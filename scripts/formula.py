@@ -3,7 +3,7 @@
 element names, and what a designer reads off it.
 
     formula.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--text | --latex | --sympy]
-        [--error E] [--band F1 F2] [--keep NAME...]
+        [--error E [--band F1 F2] [--keep NAME...] [--limit N]]
 
 The script runs cir2mat and symexp --shared --powers on a copy of the
 netlist in a temporary directory and reads back the coefficients of every
@@ -36,8 +36,26 @@ Of a circuit whose exact coefficients have too many terms to print,
 --error E keeps in each coefficient the fewest terms of largest magnitude
 whose sum is within E of its exact value (the dominant terms, from the
 module dominant.py and the program symterms); --keep NAME keeps every term
-that contains the element NAME. The readings then come from those terms,
-and their errors from the exact coefficients.
+that contains the element NAME, and --limit N keeps at most N terms of a
+coefficient (default 10000). The readings then come from those terms, and
+their errors from the exact coefficients.
+
+With --band F1 F2 (in Hz) as well, E is also the tolerance of H(s) over
+the band: the approximate H(s) is compared with the exact one at 201
+points from F1 to F2 (one run of expcalc --sweep), and the coefficients
+that spoil it are listed again with fewer dropped terms until the band
+error |H~/H - 1| is within E at every point, or it cannot be (every term of
+such a coefficient is kept, or --limit holds it back). The coefficients
+printed are those the check settles on, and a line "band ..." before the
+expression gives the largest magnitude error, phase error and |H~/H - 1|
+over the band, and whether they are within E. When they are not, the
+approximation is still printed whole, the line says why, the reason goes
+to standard error too, and the exit status is 3 (as for a value that
+expcalc cannot certify): the output is complete but not what was asked.
+
+Exit status: 0; 3 when the tolerance over the band is not met; 1 (2 for
+an option that argparse refuses) with a message on standard error for a
+fault of the command line, the netlist or a program of the chain.
 
 numpy and sympy come from the Debian packages python3-numpy and
 python3-sympy, installed with apt-get when missing, unless --no-install is
@@ -62,6 +80,9 @@ MOST_TERMS = 20000
 # A pole or zero from a ratio of coefficients is well separated when it is
 # within this of a root of the exact polynomial.
 SEPARATED = 0.1
+# The exit status when the check over the band cannot reach the tolerance:
+# the approximation is printed, as expcalc prints values it cannot certify.
+NOT_REACHED = 3
 # Coefficients of up to this many terms are factored in full.
 FACTOR_TERMS = 20
 SUPERSCRIPT = str.maketrans("0123456789-", "⁰¹²³⁴⁵⁶⁷⁸⁹⁻")
@@ -448,9 +469,10 @@ def reading_lines(readings, writer):
 class Result:
     """What formula.py prints: the form, its expression, its readings."""
 
-    def __init__(self, form, expression, readings, per, terms, total, error):
+    def __init__(self, form, expression, readings, per, terms, total, error, band=None):
         self.form, self.expression, self.readings = form, expression, readings
         self.per, self.terms, self.total, self.error = per, terms, total, error
+        self.band = band
 
 
 def numeric_coefficients(pf, elements, kind):
@@ -469,10 +491,13 @@ def term_total(pf, kinds):
     return sum(counted[n].n for kind in kinds for n in pf.coefficients(kind).values())
 
 
-def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()):
+def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=(), band=None):
     """The Result of the unknown (its x-name) of the result file pf, with
     the legend; approximate(out_file, error, keep) the dominant terms, or
-    None for the exact coefficients."""
+    None for the exact coefficients; band(out_file, unknown, error, keep)
+    the check of the dominant terms over a band (a dominant.BandCheck),
+    whose coefficients are then taken in place of approximate's."""
+    dominant = approximate is not None or band is not None
     file_values = pf.values
     elements = Elements(sympy, legend, file_values)
     leaf = elements.leaf(sympy)
@@ -480,18 +505,23 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
     k = pf.numerator_of(unknown)
     kinds = ("d", k)
     total = term_total(pf, kinds)
-    if approximate is None and total > MOST_TERMS:
+    if not dominant and total > MOST_TERMS:
         raise ValueError("the coefficients of %s have %d terms, too many to print: "
                          "--error E keeps the dominant ones" % (unknown, total))
     exact_den = {p: float(v) for p, v in numeric_coefficients(pf, elements, "d").items()}
     exact_num = {p: float(v) for p, v in numeric_coefficients(pf, elements, k).items()}
-    if approximate is None:
+    checked = None
+    if not dominant:
         done = pf.evaluate(leaf)
         num = {p: done[n] for p, n in pf.coefficients(k).items()}
         den = {p: done[n] for p, n in pf.coefficients("d").items()}
         terms = total
     else:
-        coefficients = approximate(pf.path, error, keep)
+        if band is not None:
+            checked = band(pf.path, unknown, error, keep)
+            coefficients = checked.coefficients
+        else:
+            coefficients = approximate(pf.path, error, keep)
         num, den, terms = {}, {}, 0
         for kind, into in ((k, num), ("d", den)):
             for p, name in pf.coefficients(kind).items():
@@ -506,7 +536,7 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
         raise ValueError("the determinant is 0: the circuit has no single solution")
     form = designer_form(sympy, {p: c for p, c in num.items() if c != 0},
                          {p: c for p, c in den.items() if c != 0}, s, elements,
-                         cancel=approximate is None)
+                         cancel=not dominant)
     expression = form.expression(sympy, s)
     per = sympy.Integer(1)
     factors = sympy.Mul.make_args(form.top)
@@ -515,8 +545,8 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
         per = sources[0]
     readings = read_off(sympy, np, form, exact_num, exact_den, elements, per) \
         if form.num else []
-    return Result(form, expression, readings, per, terms, total,
-                  error if approximate is not None else None)
+    return Result(form, expression, readings, per, terms, total, error if dominant else None,
+                  checked)
 
 
 def term_expr(sympy, elements, leaf, value, factors):
@@ -534,6 +564,9 @@ def print_result(result, writer, meaning, netlist):
     form = result.form
     if result.error is None:
         how = "exact, %d terms" % result.total
+    elif result.band is not None:
+        how = "the dominant terms checked to %g %% over the band, %d of %d terms" % (
+            100 * result.error, result.terms, result.total)
     else:
         how = "the dominant terms within %g %% of each coefficient, %d of %d terms" % (
             100 * result.error, result.terms, result.total)
@@ -544,7 +577,22 @@ def print_result(result, writer, meaning, netlist):
         print("readings of %s/%s:" % (meaning, writer.expr(result.per)))
     for line in reading_lines(result.readings, writer):
         print(line)
+    if result.band is not None:
+        print(band_line(result.band, result.error))
     print(writer.ratio(form))
+
+
+def band_line(checked, tolerance):
+    """What the check over the band settled on: its largest errors, and
+    whether they are within the tolerance."""
+    f = checked.frequencies
+    rounds = "%d round%s of tightening" % (checked.rounds, "" if checked.rounds == 1 else "s")
+    line = ("band %g Hz to %g Hz, %d points: magnitude error %.4g %%, phase error %.4g deg, "
+            "|H~/H - 1| %.4g %%: " % (f[0], f[-1], len(f), 100 * checked.magnitude_error,
+                                      checked.phase_error, 100 * checked.band_error))
+    if checked.reached:
+        return line + "within %g %% (%s)" % (100 * tolerance, rounds)
+    return line + "NOT within %g %% (%s): %s" % (100 * tolerance, rounds, checked.message)
 
 
 def main():
@@ -565,6 +613,8 @@ def main():
                         help="the frequency band in Hz of the check of the dominant terms")
     parser.add_argument("--keep", nargs="+", default=[], metavar="NAME",
                         help="elements whose terms are never dropped")
+    parser.add_argument("--limit", type=int, default=10000, metavar="N",
+                        help="at most N terms of each coefficient (default 10000)")
     parser.add_argument("--symterms", help="the symterms program (default: from the PATH)")
     netlist_chain.add_options(parser, "numpy and sympy", "FORMULA_NO_INSTALL")
     args = parser.parse_args()
@@ -575,15 +625,17 @@ def main():
     sympy = debian_install.import_module(SCRIPT, "sympy", may_install, hint)
     if args.error is not None and not 0 <= args.error < 1:
         fail("the error is a fraction from 0 up to 1, not %g" % args.error)
-    if (args.band or args.keep) and args.error is None:
-        fail("--band and --keep go with --error")
+    if (args.band or args.keep or args.limit != 10000) and args.error is None:
+        fail("--band, --keep and --limit go with --error")
+    if args.limit < 1:
+        fail("the limit is a number of terms, 1 or more, not %d" % args.limit)
     if args.band and not 0 < args.band[0] < args.band[1]:
         fail("the band runs from F1 to F2 above it, both above 0 Hz")
     if not netlist_chain.is_netlist(args.netlist):
         fail("%s is a result file; formula.py reads a netlist" % args.netlist)
-    approximate = None
+    approximate = band = None
     if args.error is not None:
-        approximate = dominant_terms(args)
+        approximate, band = dominant_terms(args)
     programs = [netlist_chain.find_program(SCRIPT, p, getattr(args, p))
                 for p in ("cir2mat", "symexp")]
     try:
@@ -594,12 +646,18 @@ def main():
             try:
                 pf = powers_file.read(solved.out)
                 result = analyse(sympy, np, pf, solved.legend, solved.unknown, approximate,
-                                 args.error or 0.0, tuple(args.keep))
+                                 args.error or 0.0, tuple(args.keep), band)
             except ValueError as e:
                 fail(str(e))
     except OSError as e:
         fail("cannot work in a temporary directory: %s" % e)
     print_result(result, Writer(sympy, args.notation or "text"), args.unknown, args.netlist)
+    if result.band is not None and not result.band.reached:
+        # The approximation is printed whole, but it is not what was asked.
+        sys.stdout.flush()
+        print("%s: not within %g over the band: %s" % (SCRIPT, args.error, result.band.message),
+              file=sys.stderr)
+        sys.exit(NOT_REACHED)
 
 
 def dominant_terms(args):
@@ -609,12 +667,27 @@ def dominant_terms(args):
     except ImportError:
         fail("--error needs the module dominant.py and the program symterms beside this script")
     symterms = netlist_chain.find_program(SCRIPT, "symterms", args.symterms)
-    if args.band:
-        fail("--band: the check over a band is not part of this script yet")
 
     def approximate(out_file, error, keep):
-        return dominant.approximate(out_file, error, keep=keep, symterms=symterms)
-    return approximate
+        return run(dominant.approximate, out_file, error, keep=keep, limit=args.limit,
+                   symterms=symterms)
+    if not args.band:
+        return approximate, None
+    expcalc = netlist_chain.find_program(SCRIPT, "expcalc", args.expcalc)
+
+    def band(out_file, unknown, error, keep):
+        return run(dominant.band_check, out_file, unknown, tuple(args.band), error, keep=keep,
+                   limit=args.limit, symterms=symterms, expcalc=expcalc)
+    return approximate, band
+
+
+def run(function, *args, **options):
+    """A function of dominant.py, whose faults end this script."""
+    import dominant
+    try:
+        return function(*args, **options)
+    except dominant.Error as e:
+        fail(str(e))
 
 
 if __name__ == "__main__":

@@ -7,8 +7,11 @@ of dominant.py in tests/), and the messages of bad command lines.
 
 cir2mat and symexp come from the PATH (ctest puts the built ones first)."""
 
+import cmath
+import math
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -231,13 +234,104 @@ class MillerReadings(unittest.TestCase):
                                        delta=1e-3)
 
 
+SUFFIX = {"f": 1e-15, "p": 1e-12, "n": 1e-9, "u": 1e-6, "m": 1e-3, "k": 1e3, "meg": 1e6,
+          "g": 1e9}
+
+
+def spice_value(text):
+    m = re.fullmatch(r"([-+0-9.eE]+?)(meg|[fpnumkg])?", text.lower())
+    return float(m.group(1)) * SUFFIX.get(m.group(2), 1.0)
+
+
+def netlist_solve(path, node, s):
+    """v(node) of a netlist of V (to ground), R, C and G cards, by a plain
+    nodal solve at s; and the element values by name."""
+    cards = []
+    with open(path) as f:
+        for line in f.read().splitlines()[1:]:
+            fields = line.split()
+            if fields and fields[0][0].upper() in "VRCG":
+                cards.append(fields)
+    values = {c[0]: spice_value(c[-1]) for c in cards}
+    names = sorted({n for c in cards for n in c[1:-1] if n != "0" and n.upper() != "AC"})
+    at = {n: i for i, n in enumerate(names)}
+    y = np.zeros((len(names), len(names)), dtype=complex)
+    rhs = np.zeros(len(names), dtype=complex)
+
+    def stamp(a, b, c, d, g):
+        for row, sign in ((a, 1), (b, -1)):
+            for col, sign2 in ((c, 1), (d, -1)):
+                if row != "0" and col != "0":
+                    y[at[row], at[col]] += sign * sign2 * g
+    for c in cards:
+        kind, v = c[0][0].upper(), values[c[0]]
+        if kind in "RC":
+            stamp(c[1], c[2], c[1], c[2], 1 / v if kind == "R" else s * v)
+        elif kind == "G":
+            stamp(c[1], c[2], c[3], c[4], v)
+    for c in cards:
+        if c[0][0].upper() == "V":
+            y[at[c[1]], :] = 0
+            y[at[c[1]], at[c[1]]] = 1
+            rhs[at[c[1]]] = values[c[0]]
+    return np.linalg.solve(y, rhs)[at[node]], values
+
+
+class BandCheck(unittest.TestCase):
+    """--error E --band F1 F2: the band errors that formula.py prints are
+    the errors of its printed approximation against a plain nodal solve of
+    the netlist, measured here at the band's points; a tolerance that the
+    term limit holds back is said, with exit status 3."""
+
+    CASES = [
+        # (netlist, arguments, reached, a text of the band line)
+        ("two-stage/amp.cir", ["--error", "0.05", "--band", "1", "1e9"], True,
+         "within 5 % (1 round of tightening)"),
+        ("miller/miller.cir", ["--error", "0.001", "--band", "1", "1e9", "--limit", "1"], False,
+         "NOT within 0.1 % (0 rounds of tightening): the band error 0.008 cannot be brought "
+         "within 0.001: the limit of 1 terms holds back d1"),
+    ]
+
+    def test_the_band_errors_printed_are_those_measured(self):
+        for netlist, args, reached, said in self.CASES:
+            path = os.path.join(EXAMPLES, netlist)
+            with self.subTest(netlist=netlist):
+                done = run_formula(path, "v(out)", "--sympy", *args)
+                self.assertEqual(done.returncode, 0 if reached else formula.NOT_REACHED,
+                                 done.stderr)
+                lines = done.stdout.splitlines()
+                band = next(x for x in lines if x.startswith("band "))
+                self.assertIn(said, band)
+                if not reached:
+                    self.assertIn("formula.py: not within 0.001 over the band: ", done.stderr)
+                m = re.search(r"magnitude error ([0-9.e+-]+) %, phase error ([0-9.e+-]+) deg, "
+                              r"\|H~/H - 1\| ([0-9.e+-]+) %", band)
+                printed = [float(x) for x in m.groups()]
+                expr = sympy.sympify(lines[-1])
+                values = netlist_solve(path, "out", 1j)[1]
+                h = sympy.lambdify(sympy.Symbol("s"), expr.subs(
+                    {x: values[x.name] for x in expr.free_symbols if x.name != "s"}), "numpy")
+                ratios = []
+                for k in range(201):
+                    s = 2j * math.pi * 1e9 ** (k / 200)
+                    ratios.append(complex(h(s)) / netlist_solve(path, "out", s)[0])
+                measured = [100 * max(abs(abs(r) - 1) for r in ratios),
+                            max(abs(math.degrees(cmath.phase(r))) for r in ratios),
+                            100 * max(abs(r - 1) for r in ratios)]
+                for p, w in zip(printed, measured):
+                    self.assertAlmostEqual(p, w, delta=1e-3 * w, msg=band)
+
+
 class Faults(unittest.TestCase):
     CASES = [
         # (arguments, message on standard error, exit status)
         (["rc.cir", "out"], "formula.py: the unknown is written v(NODE) or i(SOURCE), not 'out'"),
         (["none.cir", "v(1)"], "formula.py: cannot read none.cir: No such file or directory"),
         (["rc.cir", "v(9)"], "rc.cir: the unknown v(9) of the command line:"),
-        (["rc.cir", "v(2)", "--band", "1", "10"], "formula.py: --band and --keep go with --error"),
+        (["rc.cir", "v(2)", "--band", "1", "10"],
+         "formula.py: --band, --keep and --limit go with --error"),
+        (["rc.cir", "v(2)", "--error", "0.1", "--limit", "0"],
+         "formula.py: the limit is a number of terms, 1 or more, not 0"),
         (["rc.cir", "v(2)", "--error", "2"],
          "formula.py: the error is a fraction from 0 up to 1, not 2"),
         (["rc.out", "v(2)"], "formula.py: rc.out is a result file; formula.py reads a netlist"),
