@@ -27,8 +27,11 @@ whose name is a factor of the numerator (H = v(out)/V1), else for the
 unknown itself: the DC gain N(0)/D(0); every pole and zero that a ratio of
 consecutive coefficients gives, p = -d[i-1]/d[i], when it is within 10 %
 of a root of the exact polynomial (a pole well separated from the others);
-and, when the DC gain exceeds 1, the unity-gain frequency of a dominant
-pole, |N(0)/d[1]|. Each comes as a formula, its value, and its error
+every complex pair from three consecutive coefficients, w0 =
+sqrt(d[i]/d[i+2]) and Q = sqrt(d[i]*d[i+2])/d[i+1], when Q is above 1/2,
+the ratios beside them are a factor 2 from w0, and both are within 10 % of
+an exact pair of roots; and, when the DC gain exceeds 1, the unity-gain
+frequency of a dominant pole, |N(0)/d[1]|. Each comes as a formula, its value, and its error
 against the exact value (the roots and the crossing of |H(jw)| = 1 of the
 exact coefficients at the element values).
 
@@ -411,24 +414,87 @@ def separated_roots(sympy, np, kind, coefficients, exact, value):
     """A Reading "poles" or "zeros" whose value is the list of Readings of
     the well-separated ones, the formula the number of roots: each ratio of
     consecutive coefficients that lies within SEPARATED of a root of the
-    exact polynomial of its own, and a factor 2 from the next ratios."""
+    exact polynomial of its own, and a factor 2 from the next ratios; then
+    each complex pair that three consecutive coefficients give (pairs)."""
     roots = [z for z in numeric_roots(np, exact) if z != 0]
     powers = sorted(coefficients)
-    estimates = []
+    estimates = {}
     for a, b in zip(powers, powers[1:]):
         if b == a + 1:
             formula = -(coefficients[a] / coefficients[b])
-            estimates.append((formula, value(formula)))
-    found, free = [], list(roots)
-    for i, (formula, x) in enumerate(estimates):
-        near = [abs(estimates[j][1]) for j in (i - 1, i + 1) if 0 <= j < len(estimates)]
+            estimates[a] = (formula, value(formula))
+    found, free, single = [], list(roots), set()
+    for a, (formula, x) in estimates.items():
+        near = [abs(estimates[j][1]) for j in (a - 1, a + 1) if j in estimates]
         if x == 0 or any(0.5 < abs(x) / y < 2 for y in near if y):
             continue
         error = nearest_error(x, free)
         if error <= SEPARATED:
             free.remove(min(free, key=lambda z: abs(z - x)))
             found.append(Reading(kind, formula, x, error))
+            single.add(a)
+    found += pairs(sympy, kind, coefficients, estimates, single, free, value)
     return Reading(kind + "s", len(roots), found, None)
+
+
+def pairs(sympy, kind, coefficients, estimates, single, free, value):
+    """The Readings "pole pair" or "zero pair" of the complex pairs well
+    separated from the other roots: for coefficients c[k], c[k+1], c[k+2],
+    w0 = sqrt(c[k]/c[k+2]) and Q = sqrt(c[k]*c[k+2])/c[k+1] (its sign that
+    of c[k]), when Q is above 1/2, the ratios beside them (c[k-1]/c[k] and
+    c[k+2]/c[k+3]) a factor 2 from w0, and an exact pair of roots not yet
+    claimed lies within SEPARATED of w0 and of Q. Each Reading's formula
+    and value are the pairs (w0, Q), its error that of each. The roots it
+    claims leave `free`."""
+    found = []
+    for k in sorted(coefficients):
+        if k + 1 not in coefficients or k + 2 not in coefficients or {k, k + 1} & single:
+            continue
+        low, mid, high = coefficients[k], coefficients[k + 1], coefficients[k + 2]
+        if not value(low) / value(high) > 0 or value(mid) == 0:
+            continue
+        w0 = math.sqrt(value(low) / value(high))
+        q = math.copysign(math.sqrt(value(low) * value(high)), value(low)) / value(mid)
+        near = [abs(estimates[j][1]) for j in (k - 1, k + 2) if j in estimates]
+        if abs(q) <= 0.5 or any(0.5 < y / w0 < 2 for y in near):
+            continue
+        upper = [z for z in free if z.imag > 0]
+        if not upper:
+            continue
+        z = min(upper, key=lambda u: abs(abs(u) - w0))
+        exact_q = -abs(z) / (2 * z.real) if z.real else math.inf
+        errors = (abs(abs(z) - w0) / abs(z), abs(q - exact_q) / abs(exact_q))
+        if max(errors) > SEPARATED:
+            continue
+        free.remove(z)
+        free.remove(min(free, key=lambda u: abs(u - z.conjugate())))
+        w_formula = square_root(sympy, low / high, w0, value)
+        q_formula = square_root(sympy, low * high, abs(q * value(mid)), value) / mid
+        if value(low) < 0:
+            q_formula = -q_formula
+        found.append(Reading(kind + " pair", (w_formula, q_formula), (w0, q), errors))
+    return found
+
+
+def square_root(sympy, expr, root, value):
+    """The square root of a ratio of polynomials, with the squares of its
+    factors taken out (sqrt(C1·R1²) = R1·sqrt(C1)) where that keeps its
+    value `root` at the element values, else as it is."""
+    def part(p):
+        out, inside = sympy.Integer(1), sympy.Integer(1)
+        for f in sympy.Mul.make_args(sympy.factor(p)):
+            base, exponent = f.as_base_exp()
+            if exponent.is_Integer and exponent > 0:
+                out *= base**(exponent // 2)
+                inside *= base**(exponent % 2)
+            else:
+                inside *= f
+        return out * sympy.sqrt(inside)
+    top, bottom = sympy.fraction(sympy.cancel(expr))
+    taken = part(top) / part(bottom)
+    if abs(value(taken) - root) <= 1e-9 * abs(root):
+        return taken
+    return sympy.sqrt(expr)
 
 
 def relative(x, exact):
@@ -437,15 +503,25 @@ def relative(x, exact):
     return abs(x - exact) / abs(exact)
 
 
+def error_text(error):
+    return "error below 1e-9" if error < 1e-9 else "error %.2g %%" % (100 * error)
+
+
 def reading_lines(readings, writer):
     lines = []
     for r in readings:
-        error = "" if r.error is None else "error below 1e-9" if r.error < 1e-9 else \
-            "error %.2g %%" % (100 * r.error)
+        error = error_text(r.error) if isinstance(r.error, float) else ""
         if r.what in ("poles", "zeros"):
-            lines.append("%s: %d, %d well separated" % (r.what, r.formula, len(r.value))
+            separated = sum(2 if x.what.endswith(" pair") else 1 for x in r.value)
+            lines.append("%s: %d, %d well separated" % (r.what, r.formula, separated)
                          if r.formula else "%s: none" % r.what)
             lines += reading_lines(r.value, writer)
+        elif r.what in ("pole pair", "zero pair"):
+            lines.append("  %s: w0 = %s = %.6e rad/s, f0 = %.6e Hz (%s)" %
+                         (r.what, writer.expr(r.formula[0]), r.value[0],
+                          r.value[0] / (2 * math.pi), error_text(r.error[0])))
+            lines.append("  %s  Q = %s = %.6f (%s)" % (" " * len(r.what), writer.expr(r.formula[1]),
+                                                      r.value[1], error_text(r.error[1])))
         elif r.what in ("pole", "zero"):
             lines.append("  %s: s = %s = %.6e rad/s, f = %.6e Hz (%s)" %
                          (r.what, writer.expr(r.formula), r.value, abs(r.value) / (2 * math.pi),

@@ -234,6 +234,46 @@ class MillerReadings(unittest.TestCase):
                                        delta=1e-3)
 
 
+class PolePairs(unittest.TestCase):
+    """The complex pole pair of second-order filters: w0 and Q as the
+    textbooks write them (equal by SymPy), and their values and errors
+    against numpy's roots of the textbook denominator at the netlist's
+    values."""
+
+    CASES = [
+        # (netlist, values, textbook D(s) as d0 + d1 s + d2 s^2, w0, Q)
+        ("sallen-key/sallenkey.cir", {"R1": 1e4, "R2": 1e4, "C1": 22e-9, "C2": 10e-9},
+         ("1", "C2*(R1 + R2)", "C1*C2*R1*R2"),
+         "1/sqrt(R1*R2*C1*C2)", "sqrt(R1*R2*C1*C2)/(C2*(R1 + R2))"),
+        ("mfb-lowpass/lowpass.cir",
+         {"R1": 1e4, "R2": 1e4, "R3": 1e4, "C1": 33e-9, "C2": 7.5e-9},
+         ("1/(R2*R3)", "C2*(1/R1 + 1/R2 + 1/R3)", "C1*C2"),
+         "1/sqrt(R2*R3*C1*C2)", "sqrt(C1*C2/(R2*R3))/(C2*(1/R1 + 1/R2 + 1/R3))"),
+    ]
+
+    def test_w0_and_q_are_the_textbook_forms_at_the_roots(self):
+        for netlist, values, d, w0, q in self.CASES:
+            path = os.path.join(EXAMPLES, netlist)
+            with self.subTest(netlist=netlist):
+                result = analysed(path, "v(out)")
+                poles = {r.what: r for r in result.readings}["poles"]
+                self.assertEqual([r.what for r in poles.value], ["pole pair"])
+                pair = poles.value[0]
+                positive = {n: sympy.Symbol(n, positive=True) for n in values}
+                got = [f.subs({sympy.Symbol(n): x for n, x in positive.items()})
+                       for f in pair.formula]
+                for g, want in zip(got, (w0, q)):
+                    self.assertEqual(sympy.simplify(g - sympy.sympify(want, locals=positive)), 0,
+                                     str(g))
+                at = {sympy.Symbol(n): v for n, v in values.items()}
+                root = max(np.roots([float(sympy.sympify(c).subs(at)) for c in reversed(d)]),
+                           key=lambda z: z.imag)
+                exact = (abs(root), -abs(root) / (2 * root.real))
+                for value, error, want in zip(pair.value, pair.error, exact):
+                    self.assertAlmostEqual(value / want, 1, delta=1e-9)
+                    self.assertLess(error, 1e-9)
+
+
 SUFFIX = {"f": 1e-15, "p": 1e-12, "n": 1e-9, "u": 1e-6, "m": 1e-3, "k": 1e3, "meg": 1e6,
           "g": 1e9}
 
