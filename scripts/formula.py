@@ -24,8 +24,11 @@ symbols (X1.Rpi, or E, I, S, N, O, Q) have . turned into _ and an _ added.
 
 What designers read off, for the transfer function from the one source
 whose name is a factor of the numerator (H = v(out)/V1), else for the
-unknown itself: the DC gain N(0)/D(0); every pole and zero that a ratio of
-consecutive coefficients gives, p = -d[i-1]/d[i], when it is within 10 %
+unknown itself: the DC gain N(0)/D(0) (when N(0) or D(0) is 0, the DC gain
+0 or unbounded, and the low-frequency asymptote k*s^m, the lowest powers'
+ratio, with m the number of zeros at s = 0, or minus that of poles);
+every pole and zero that a ratio of consecutive coefficients gives,
+p = -d[i-1]/d[i], when it is within 10 %
 of a root of the exact polynomial (a pole well separated from the others);
 every complex pair from three consecutive coefficients, w0 =
 sqrt(d[i]/d[i+2]) and Q = sqrt(d[i]*d[i+2])/d[i+1], when Q is above 1/2,
@@ -395,6 +398,14 @@ def read_off(sympy, np, form, exact_num, exact_den, elements, per):
         exact = (exact_num[e_low_n] / exact_den[e_low_d]) / per_value \
             if e_low_n == e_low_d else 0.0
         readings.append(Reading("DC gain", dc, value(dc), relative(value(dc), exact)))
+    else:
+        # N(0) = 0 or D(0) = 0: H is k·s^m at low frequencies.
+        m = n_low - d_low
+        k = top * form.num[n_low] / (form.bottom * form.den[d_low])
+        exact = (exact_num[e_low_n] / exact_den[e_low_d]) / per_value \
+            if e_low_n - e_low_d == m else 0.0
+        readings.append(Reading("low-frequency asymptote", (k, m), value(k),
+                                relative(value(k), exact)))
     for kind, coefficients, exact in (("pole", form.den, exact_den), ("zero", form.num, exact_num)):
         readings.append(separated_roots(sympy, np, kind, coefficients, exact, value))
     if dc is not None and abs(value(dc)) > 1 and 1 in form.den and d_low == 0:
@@ -526,6 +537,16 @@ def reading_lines(readings, writer):
             lines.append("  %s: s = %s = %.6e rad/s, f = %.6e Hz (%s)" %
                          (r.what, writer.expr(r.formula), r.value, abs(r.value) / (2 * math.pi),
                           error))
+        elif r.what == "low-frequency asymptote":
+            k, m = r.formula
+            s = writer.sympy.Symbol("s")
+            at_zero = "%s %s at s = 0" % ("a" if abs(m) == 1 else abs(m),
+                                         ("zero" if m > 0 else "pole") + ("s" if abs(m) > 1 else ""))
+            lines.append("DC gain: %s (%s); low-frequency asymptote %s = %.6e%s%s, %s %d dB per "
+                         "decade (%s)" % ("0" if m > 0 else "unbounded", at_zero,
+                                          writer.expr(k * s**m), r.value, writer.times(),
+                                          writer.power(m), "rising" if m > 0 else "falling",
+                                          20 * abs(m), error))
         elif r.what == "DC gain":
             db = " (%.3f dB)" % (20 * math.log10(abs(r.value))) if r.value else ""
             lines.append("DC gain: %s = %.6e%s (%s)" % (writer.expr(r.formula), r.value, db,

@@ -234,6 +234,41 @@ class MillerReadings(unittest.TestCase):
                                        delta=1e-3)
 
 
+class NoDcGain(unittest.TestCase):
+    """N(0) = 0 or D(0) = 0: the readings say so, with the low-frequency
+    asymptote k·s^m, and give neither a dB figure nor a unity-gain line."""
+
+    CASES = [
+        # (netlist, unknown, the DC line, the textbook H(s)/V1)
+        ("high-pass RC\nV1 in 0 1\nC1 in 1 1u\nR1 1 0 1k\n.end\n", "v(1)",
+         "DC gain: 0 (a zero at s = 0); low-frequency asymptote C1·R1·s = 1.000000e-03·s, "
+         "rising 20 dB per decade (error below 1e-9)", "s*C1*R1/(1 + s*C1*R1)"),
+        ("two high-pass RC\nV1 in 0 1\nC1 in 1 1u\nR1 1 0 1k\nC2 1 2 1u\nR2 2 0 1k\n.end\n",
+         "v(2)", "DC gain: 0 (2 zeros at s = 0); low-frequency asymptote C1·C2·R1·R2·s² = "
+         "1.000000e-06·s², rising 40 dB per decade (error below 1e-9)",
+         "s**2*C1*C2*R1*R2/(1 + s*(C1*R1 + C2*R1 + C2*R2) + s**2*C1*C2*R1*R2)"),
+        ("integrator\nV1 in 0 1\nG1 1 0 in 0 1m\nC1 1 0 1n\n.end\n", "v(1)",
+         "DC gain: unbounded (a pole at s = 0); low-frequency asymptote -G1/(C1·s) = "
+         "-1.000000e+06·s⁻¹, falling 20 dB per decade (error below 1e-9)", "-G1/(s*C1)"),
+    ]
+
+    def test_the_readings_say_the_asymptote(self):
+        with tempfile.TemporaryDirectory() as work:
+            for text, unknown, line, textbook in self.CASES:
+                path = os.path.join(work, "c.cir")
+                with open(path, "w") as f:
+                    f.write(text)
+                with self.subTest(netlist=text.splitlines()[0]):
+                    done = run_formula(path, unknown)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertIn(line, done.stdout.splitlines())
+                    for bad in ("inf", "nan", "dB)", "unity-gain"):
+                        self.assertNotIn(bad, done.stdout)
+                    sympy_form = run_formula(path, unknown, "--sympy").stdout.splitlines()[-1]
+                    got = sympy.sympify(sympy_form) / sympy.Symbol("V1")
+                    self.assertEqual(sympy.simplify(got - sympy.sympify(textbook)), 0, sympy_form)
+
+
 class PolePairs(unittest.TestCase):
     """The complex pole pair of second-order filters: w0 and Q as the
     textbooks write them (equal by SymPy), and their values and errors
