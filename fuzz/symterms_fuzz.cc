@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as a result file of symexp --shared --powers
 // for symterms. The reader either refuses them (platform::Fatal) or gives a
 // graph whose coefficients are then listed, with and without a kept name,
-// and written as records (or refused as too deep, terms::TooLarge). Terms of finite values must come in
-// non-increasing magnitude.
+// and written as records (or refused as too deep, terms::TooLarge). Terms of finite values must
+// come in non-increasing magnitude.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -280,8 +280,8 @@ TEST(SymtermsTest, RecordsOfASmallResultFile) {
 std::string squares(int n) {
   std::string text = "aR1=2;\r\nc1=aR1+aR1;\r\n";
   for (int k = 2; k <= n; ++k) {
-    text += "c" + std::to_string(k) + "=c" + std::to_string(k - 1) + "*c" +
-            std::to_string(k - 1) + ";\r\n";
+    text += "c" + std::to_string(k) + "=c" + std::to_string(k - 1) + "*c" + std::to_string(k - 1) +
+            ";\r\n";
   }
   return text;
 }
