@@ -540,8 +540,8 @@ def reading_lines(readings, writer):
         elif r.what == "low-frequency asymptote":
             k, m = r.formula
             s = writer.sympy.Symbol("s")
-            at_zero = "%s %s at s = 0" % ("a" if abs(m) == 1 else abs(m),
-                                         ("zero" if m > 0 else "pole") + ("s" if abs(m) > 1 else ""))
+            root = ("zero" if m > 0 else "pole") + ("s" if abs(m) > 1 else "")
+            at_zero = "%s %s at s = 0" % ("a" if abs(m) == 1 else abs(m), root)
             lines.append("DC gain: %s (%s); low-frequency asymptote %s = %.6e%s%s, %s %d dB per "
                          "decade (%s)" % ("0" if m > 0 else "unbounded", at_zero,
                                           writer.expr(k * s**m), r.value, writer.times(),

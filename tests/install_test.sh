@@ -90,7 +90,8 @@ for p in cir2mat symexp symterms expcalc; do
   [ "$(PATH=$only command -v $p)" = "$prefix/bin/$p" ] || fail "$p is not found in $prefix/bin"
 done
 PATH=$only FORMULA_NO_INSTALL=1 python3 "$share/formula.py" alone/miller.cir 'v(out)' \
-  --error 0.1 --band 1 1e9 > formula.console 2>&1 || fail "formula.py failed: $(cat formula.console)"
+  --error 0.1 --band 1 1e9 > formula.console 2>&1 ||
+  fail "formula.py failed: $(cat formula.console)"
 grep -q '^DC gain: R1·R2·gm1·gm2 = 2.000000e+04' formula.console &&
   grep -q '^band 1 Hz to 1e+09 Hz, 201 points: .*: within 10 %' formula.console ||
   fail "formula.py: not the Miller op-amp's readings: $(cat formula.console)"
