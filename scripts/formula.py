@@ -28,15 +28,15 @@ unknown itself: the DC gain N(0)/D(0) (when N(0) or D(0) is 0, the DC gain
 0 or unbounded, and the low-frequency asymptote k*s^m, the lowest powers'
 ratio, with m the number of zeros at s = 0, or minus that of poles);
 every pole and zero that a ratio of consecutive coefficients gives,
-p = -d[i-1]/d[i], when it is within 10 %
-of a root of the exact polynomial (a pole well separated from the others);
+p = -d[i-1]/d[i], when it is within 10 % of a root of the exact
+polynomial (a pole well separated from the others);
 every complex pair from three consecutive coefficients, w0 =
 sqrt(d[i]/d[i+2]) and Q = sqrt(d[i]*d[i+2])/d[i+1], when Q is above 1/2,
 the ratios beside them are a factor 2 from w0, and both are within 10 % of
 an exact pair of roots; and, when the DC gain exceeds 1, the unity-gain
-frequency of a dominant pole, |N(0)/d[1]|. Each comes as a formula, its value, and its error
-against the exact value (the roots and the crossing of |H(jw)| = 1 of the
-exact coefficients at the element values).
+frequency of a dominant pole, |N(0)/d[1]|. Each comes as a formula, its
+value, and its error against the exact value (the roots and the crossing
+of |H(jw)| = 1 of the exact coefficients at the element values).
 
 Of a circuit whose exact coefficients have too many terms to print,
 --error E keeps in each coefficient the fewest terms of largest magnitude
@@ -457,9 +457,9 @@ def pairs(sympy, kind, coefficients, estimates, single, free, value):
     claimed lies within SEPARATED of w0 and of Q. Each Reading's formula
     and value are the pairs (w0, Q), its error that of each. The roots it
     claims leave `free`."""
-    found = []
+    found, used = [], set(single)
     for k in sorted(coefficients):
-        if k + 1 not in coefficients or k + 2 not in coefficients or {k, k + 1} & single:
+        if k + 1 not in coefficients or k + 2 not in coefficients or {k, k + 1} & used:
             continue
         low, mid, high = coefficients[k], coefficients[k + 1], coefficients[k + 2]
         if not value(low) / value(high) > 0 or value(mid) == 0:
@@ -473,7 +473,9 @@ def pairs(sympy, kind, coefficients, estimates, single, free, value):
         if not upper:
             continue
         z = min(upper, key=lambda u: abs(abs(u) - w0))
-        exact_q = -abs(z) / (2 * z.real) if z.real else math.inf
+        if z.real == 0:
+            continue  # an undamped pair, which a finite Q does not give
+        exact_q = -abs(z) / (2 * z.real)
         errors = (abs(abs(z) - w0) / abs(z), abs(q - exact_q) / abs(exact_q))
         if max(errors) > SEPARATED:
             continue
@@ -484,6 +486,7 @@ def pairs(sympy, kind, coefficients, estimates, single, free, value):
         if value(low) < 0:
             q_formula = -q_formula
         found.append(Reading(kind + " pair", (w_formula, q_formula), (w0, q), errors))
+        used |= {k, k + 1}
     return found
 
 

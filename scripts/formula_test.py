@@ -309,6 +309,29 @@ class PolePairs(unittest.TestCase):
                     self.assertLess(error, 1e-9)
 
 
+    def test_two_separated_pairs_with_their_errors(self):
+        """Two Sallen-Key stages a factor 100 apart: a pair from d0..d2 and
+        one from d2..d4, each error the one measured against the roots of
+        the product of the stages' textbook denominators."""
+        netlist = ("two Sallen-Key stages\nVin in 0 AC 1\nR1 in a 10k\nR2 a b 10k\n"
+                   "C1 a m 22n\nC2 b 0 10n\nO1 m b m\nR3 m c 100\nR4 c d 100\n"
+                   "C3 c out 22n\nC4 d 0 10n\nO2 out d out\n.end\n")
+        stages = [[22e-9 * 10e-9 * r * r, 10e-9 * 2 * r, 1] for r in (1e4, 100)]
+        roots = [z for z in np.roots(np.polymul(*stages)) if z.imag > 0]
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "sk2.cir")
+            with open(path, "w") as f:
+                f.write(netlist)
+            result = analysed(path, "v(out)")
+        pairs = {r.what: r for r in result.readings}["poles"].value
+        self.assertEqual([r.what for r in pairs], ["pole pair"] * 2)
+        for pair, z in zip(sorted(pairs, key=lambda r: r.value[0]), sorted(roots, key=abs)):
+            exact = (abs(z), -abs(z) / (2 * z.real))
+            for value, error, want in zip(pair.value, pair.error, exact):
+                self.assertLess(abs(value - want) / want, 0.02)
+                self.assertAlmostEqual(error, abs(value - want) / want, delta=1e-9)
+
+
 SUFFIX = {"f": 1e-15, "p": 1e-12, "n": 1e-9, "u": 1e-6, "m": 1e-3, "k": 1e3, "meg": 1e6,
           "g": 1e9}
 
