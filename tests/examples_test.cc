@@ -510,14 +510,10 @@ TEST(BodeScript, UnknownValueNameIsRefused) {
   EXPECT_NE(run.errors.find("no value line aZ="), std::string::npos) << run.errors;
 }
 
-// A failed write, of the table under a file size limit or of the picture by
-// gnuplot (here a stand-in that writes a picture whole, cut off, or not at
-// all), ends the script with a message and status 1; the earlier table and
-// picture stay as they were, and no temporary file is left.
 // A stand-in gnuplot in dir's bin/, which writes the picture as $PICTURE
 // says: whole, cut (off), or none (and fails); returns that directory.
 fs::path picture_gnuplot(const e2e::ScratchDir& dir) {
-  const fs::path bin = dir.root() / "bin";
+  fs::path bin = dir.root() / "bin";
   fs::create_directory(bin);
   e2e::write_file(bin / "gnuplot",
                   "#!/bin/bash\n"
@@ -532,6 +528,10 @@ fs::path picture_gnuplot(const e2e::ScratchDir& dir) {
   return bin;
 }
 
+// A failed write, of the table under a file size limit or of the picture by
+// gnuplot (here a stand-in that writes a picture whole, cut off, or not at
+// all), ends the script with a message and status 1; the earlier table and
+// picture stay as they were, and no temporary file is left.
 TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
   e2e::ScratchDir dir;
   const fs::path bin = picture_gnuplot(dir);
