@@ -385,30 +385,52 @@ def gnuplot_script(png, table, title, frequencies, curves):
 PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 
 
-def plot(table, png, title, frequencies, curves, may_install):
-    if not shutil.which("gnuplot") and not (may_install and debian_install.apt_install(
-            SCRIPT, "gnuplot", "gnuplot-nox", lambda: shutil.which("gnuplot") is not None)):
-        print("bode.py: gnuplot is not available, so no PNG was written "
-              "(the table is in %s)" % table, file=sys.stderr)
-        return
+def have_gnuplot(script, may_install):
+    """Whether gnuplot is on the PATH, installed from Debian's gnuplot-nox
+    when it is missing and the script may install it."""
+    return shutil.which("gnuplot") is not None or (may_install and debian_install.apt_install(
+        script, "gnuplot", "gnuplot-nox", lambda: shutil.which("gnuplot") is not None))
+
+
+def png_complete(path):
+    """Whether the file at path is there and ends as every PNG file does."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(0, os.SEEK_END)
+            if f.tell() < len(PNG_END):
+                return False
+            f.seek(-len(PNG_END), os.SEEK_END)
+            return f.read() == PNG_END
+    except OSError:
+        return False
+
+
+def write_png(script, png, commands):
+    """Runs gnuplot on commands(output), the gnuplot commands that draw
+    into the file `output`: a temporary name beside png, renamed to png
+    when gnuplot ended well and the picture is complete. Otherwise the
+    script (its name) fails with what gnuplot said, and an earlier png
+    stays as it was."""
     staged = StagedFile(png)
     try:
-        script = gnuplot_script(staged.temp, table, title, frequencies, curves)
-        run = subprocess.run(["gnuplot"], input=script.encode(),
+        run = subprocess.run(["gnuplot"], input=commands(staged.temp).encode(),
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        with open(staged.temp, "rb") as f:
-            f.seek(0, os.SEEK_END)
-            complete = f.tell() >= len(PNG_END)
-            if complete:
-                f.seek(-len(PNG_END), os.SEEK_END)
-                complete = f.read() == PNG_END
-        if run.returncode != 0 or not complete:
+        if run.returncode != 0 or not png_complete(staged.temp):
             said = run.stdout.decode("utf-8", "replace").rstrip()
-            fail("gnuplot could not write %s, which stays as it was%s" %
-                 (png, ":\n" + said if said else ""))
+            netlist_chain.fail(script, "gnuplot could not write %s, which stays as it was%s" %
+                               (png, ":\n" + said if said else ""))
         staged.commit()
     finally:
         staged.discard()
+
+
+def plot(table, png, title, frequencies, curves, may_install):
+    if not have_gnuplot(SCRIPT, may_install):
+        print("bode.py: gnuplot is not available, so no PNG was written "
+              "(the table is in %s)" % table, file=sys.stderr)
+        return
+    write_png(SCRIPT, png, lambda output: gnuplot_script(output, table, title, frequencies,
+                                                         curves))
     print("bode.py: plot in %s" % png, file=sys.stderr)
 
 

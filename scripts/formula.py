@@ -3,7 +3,7 @@
 element names, and what a designer reads off it.
 
     formula.py CIRCUIT.cir 'v(NODE)' | 'i(SOURCE)' [--text | --latex | --sympy]
-        [--error E] [--band F1 F2] [--keep NAME...]
+        [--error E [--band F1 F2] [--keep NAME...] [--limit N]]
 
 The script runs cir2mat and symexp --shared --powers on a copy of the
 netlist in a temporary directory and reads back the coefficients of every
@@ -24,20 +24,44 @@ symbols (X1.Rpi, or E, I, S, N, O, Q) have . turned into _ and an _ added.
 
 What designers read off, for the transfer function from the one source
 whose name is a factor of the numerator (H = v(out)/V1), else for the
-unknown itself: the DC gain N(0)/D(0); every pole and zero that a ratio of
-consecutive coefficients gives, p = -d[i-1]/d[i], when it is within 10 %
-of a root of the exact polynomial (a pole well separated from the others);
-and, when the DC gain exceeds 1, the unity-gain frequency of a dominant
-pole, |N(0)/d[1]|. Each comes as a formula, its value, and its error
-against the exact value (the roots and the crossing of |H(jw)| = 1 of the
-exact coefficients at the element values).
+unknown itself: the DC gain N(0)/D(0) (when N(0) or D(0) is 0, the DC gain
+0 or unbounded, and the low-frequency asymptote k*s^m, the lowest powers'
+ratio, with m the number of zeros at s = 0, or minus that of poles);
+every pole and zero that a ratio of consecutive coefficients gives,
+p = -d[i-1]/d[i], when it is within 10 % of a root of the exact
+polynomial (a pole well separated from the others);
+every complex pair from three consecutive coefficients, w0 =
+sqrt(d[i]/d[i+2]) and Q = sqrt(d[i]*d[i+2])/d[i+1], when Q is above 1/2,
+the ratios beside them are a factor 2 from w0, and both are within 10 % of
+an exact pair of roots; and, when the DC gain exceeds 1, the unity-gain
+frequency of a dominant pole, |N(0)/d[1]|. Each comes as a formula, its
+value, and its error against the exact value (the roots and the crossing
+of |H(jw)| = 1 of the exact coefficients at the element values).
 
 Of a circuit whose exact coefficients have too many terms to print,
 --error E keeps in each coefficient the fewest terms of largest magnitude
 whose sum is within E of its exact value (the dominant terms, from the
 module dominant.py and the program symterms); --keep NAME keeps every term
-that contains the element NAME. The readings then come from those terms,
-and their errors from the exact coefficients.
+that contains the element NAME, and --limit N keeps at most N terms of a
+coefficient (default 10000). The readings then come from those terms, and
+their errors from the exact coefficients.
+
+With --band F1 F2 (in Hz) as well, E is also the tolerance of H(s) over
+the band: the approximate H(s) is compared with the exact one at 201
+points from F1 to F2 (one run of expcalc --sweep), and the coefficients
+that spoil it are listed again with fewer dropped terms until the band
+error |H~/H - 1| is within E at every point, or it cannot be (every term of
+such a coefficient is kept, or --limit holds it back). The coefficients
+printed are those the check settles on, and a line "band ..." before the
+expression gives the largest magnitude error, phase error and |H~/H - 1|
+over the band, and whether they are within E. When they are not, the
+approximation is still printed whole, the line says why, the reason goes
+to standard error too, and the exit status is 3 (as for a value that
+expcalc cannot certify): the output is complete but not what was asked.
+
+Exit status: 0; 3 when the tolerance over the band is not met; 1 (2 for
+an option that argparse refuses) with a message on standard error for a
+fault of the command line, the netlist or a program of the chain.
 
 numpy and sympy come from the Debian packages python3-numpy and
 python3-sympy, installed with apt-get when missing, unless --no-install is
@@ -62,6 +86,9 @@ MOST_TERMS = 20000
 # A pole or zero from a ratio of coefficients is well separated when it is
 # within this of a root of the exact polynomial.
 SEPARATED = 0.1
+# The exit status when the check over the band cannot reach the tolerance:
+# the approximation is printed, as expcalc prints values it cannot certify.
+NOT_REACHED = 3
 # Coefficients of up to this many terms are factored in full.
 FACTOR_TERMS = 20
 SUPERSCRIPT = str.maketrans("0123456789-", "⁰¹²³⁴⁵⁶⁷⁸⁹⁻")
@@ -371,6 +398,14 @@ def read_off(sympy, np, form, exact_num, exact_den, elements, per):
         exact = (exact_num[e_low_n] / exact_den[e_low_d]) / per_value \
             if e_low_n == e_low_d else 0.0
         readings.append(Reading("DC gain", dc, value(dc), relative(value(dc), exact)))
+    else:
+        # N(0) = 0 or D(0) = 0: H is k·s^m at low frequencies.
+        m = n_low - d_low
+        k = top * form.num[n_low] / (form.bottom * form.den[d_low])
+        exact = (exact_num[e_low_n] / exact_den[e_low_d]) / per_value \
+            if e_low_n - e_low_d == m else 0.0
+        readings.append(Reading("low-frequency asymptote", (k, m), value(k),
+                                relative(value(k), exact)))
     for kind, coefficients, exact in (("pole", form.den, exact_den), ("zero", form.num, exact_num)):
         readings.append(separated_roots(sympy, np, kind, coefficients, exact, value))
     if dc is not None and abs(value(dc)) > 1 and 1 in form.den and d_low == 0:
@@ -390,24 +425,90 @@ def separated_roots(sympy, np, kind, coefficients, exact, value):
     """A Reading "poles" or "zeros" whose value is the list of Readings of
     the well-separated ones, the formula the number of roots: each ratio of
     consecutive coefficients that lies within SEPARATED of a root of the
-    exact polynomial of its own, and a factor 2 from the next ratios."""
+    exact polynomial of its own, and a factor 2 from the next ratios; then
+    each complex pair that three consecutive coefficients give (pairs)."""
     roots = [z for z in numeric_roots(np, exact) if z != 0]
     powers = sorted(coefficients)
-    estimates = []
+    estimates = {}
     for a, b in zip(powers, powers[1:]):
         if b == a + 1:
             formula = -(coefficients[a] / coefficients[b])
-            estimates.append((formula, value(formula)))
-    found, free = [], list(roots)
-    for i, (formula, x) in enumerate(estimates):
-        near = [abs(estimates[j][1]) for j in (i - 1, i + 1) if 0 <= j < len(estimates)]
+            estimates[a] = (formula, value(formula))
+    found, free, single = [], list(roots), set()
+    for a, (formula, x) in estimates.items():
+        near = [abs(estimates[j][1]) for j in (a - 1, a + 1) if j in estimates]
         if x == 0 or any(0.5 < abs(x) / y < 2 for y in near if y):
             continue
         error = nearest_error(x, free)
         if error <= SEPARATED:
             free.remove(min(free, key=lambda z: abs(z - x)))
             found.append(Reading(kind, formula, x, error))
+            single.add(a)
+    found += pairs(sympy, kind, coefficients, estimates, single, free, value)
     return Reading(kind + "s", len(roots), found, None)
+
+
+def pairs(sympy, kind, coefficients, estimates, single, free, value):
+    """The Readings "pole pair" or "zero pair" of the complex pairs well
+    separated from the other roots: for coefficients c[k], c[k+1], c[k+2],
+    w0 = sqrt(c[k]/c[k+2]) and Q = sqrt(c[k]*c[k+2])/c[k+1] (its sign that
+    of c[k]), when Q is above 1/2, the ratios beside them (c[k-1]/c[k] and
+    c[k+2]/c[k+3]) a factor 2 from w0, and an exact pair of roots not yet
+    claimed lies within SEPARATED of w0 and of Q. Each Reading's formula
+    and value are the pairs (w0, Q), its error that of each. The roots it
+    claims leave `free`."""
+    found, used = [], set(single)
+    for k in sorted(coefficients):
+        if k + 1 not in coefficients or k + 2 not in coefficients or {k, k + 1} & used:
+            continue
+        low, mid, high = coefficients[k], coefficients[k + 1], coefficients[k + 2]
+        if not value(low) / value(high) > 0 or value(mid) == 0:
+            continue
+        w0 = math.sqrt(value(low) / value(high))
+        q = math.copysign(math.sqrt(value(low) * value(high)), value(low)) / value(mid)
+        near = [abs(estimates[j][1]) for j in (k - 1, k + 2) if j in estimates]
+        if abs(q) <= 0.5 or any(0.5 < y / w0 < 2 for y in near):
+            continue
+        upper = [z for z in free if z.imag > 0]
+        if not upper:
+            continue
+        z = min(upper, key=lambda u: abs(abs(u) - w0))
+        if z.real == 0:
+            continue  # an undamped pair, which a finite Q does not give
+        exact_q = -abs(z) / (2 * z.real)
+        errors = (abs(abs(z) - w0) / abs(z), abs(q - exact_q) / abs(exact_q))
+        if max(errors) > SEPARATED:
+            continue
+        free.remove(z)
+        free.remove(min(free, key=lambda u: abs(u - z.conjugate())))
+        w_formula = square_root(sympy, low / high, w0, value)
+        q_formula = square_root(sympy, low * high, abs(q * value(mid)), value) / mid
+        if value(low) < 0:
+            q_formula = -q_formula
+        found.append(Reading(kind + " pair", (w_formula, q_formula), (w0, q), errors))
+        used |= {k, k + 1}
+    return found
+
+
+def square_root(sympy, expr, root, value):
+    """The square root of a ratio of polynomials, with the squares of its
+    factors taken out (sqrt(C1·R1²) = R1·sqrt(C1)) where that keeps its
+    value `root` at the element values, else as it is."""
+    def part(p):
+        out, inside = sympy.Integer(1), sympy.Integer(1)
+        for f in sympy.Mul.make_args(sympy.factor(p)):
+            base, exponent = f.as_base_exp()
+            if exponent.is_Integer and exponent > 0:
+                out *= base**(exponent // 2)
+                inside *= base**(exponent % 2)
+            else:
+                inside *= f
+        return out * sympy.sqrt(inside)
+    top, bottom = sympy.fraction(sympy.cancel(expr))
+    taken = part(top) / part(bottom)
+    if abs(value(taken) - root) <= 1e-9 * abs(root):
+        return taken
+    return sympy.sqrt(expr)
 
 
 def relative(x, exact):
@@ -416,19 +517,39 @@ def relative(x, exact):
     return abs(x - exact) / abs(exact)
 
 
+def error_text(error):
+    return "error below 1e-9" if error < 1e-9 else "error %.2g %%" % (100 * error)
+
+
 def reading_lines(readings, writer):
     lines = []
     for r in readings:
-        error = "" if r.error is None else "error below 1e-9" if r.error < 1e-9 else \
-            "error %.2g %%" % (100 * r.error)
+        error = error_text(r.error) if isinstance(r.error, float) else ""
         if r.what in ("poles", "zeros"):
-            lines.append("%s: %d, %d well separated" % (r.what, r.formula, len(r.value))
+            separated = sum(2 if x.what.endswith(" pair") else 1 for x in r.value)
+            lines.append("%s: %d, %d well separated" % (r.what, r.formula, separated)
                          if r.formula else "%s: none" % r.what)
             lines += reading_lines(r.value, writer)
+        elif r.what in ("pole pair", "zero pair"):
+            lines.append("  %s: w0 = %s = %.6e rad/s, f0 = %.6e Hz (%s)" %
+                         (r.what, writer.expr(r.formula[0]), r.value[0],
+                          r.value[0] / (2 * math.pi), error_text(r.error[0])))
+            lines.append("  %s  Q = %s = %.6f (%s)" % (" " * len(r.what), writer.expr(r.formula[1]),
+                                                      r.value[1], error_text(r.error[1])))
         elif r.what in ("pole", "zero"):
             lines.append("  %s: s = %s = %.6e rad/s, f = %.6e Hz (%s)" %
                          (r.what, writer.expr(r.formula), r.value, abs(r.value) / (2 * math.pi),
                           error))
+        elif r.what == "low-frequency asymptote":
+            k, m = r.formula
+            s = writer.sympy.Symbol("s")
+            root = ("zero" if m > 0 else "pole") + ("s" if abs(m) > 1 else "")
+            at_zero = "%s %s at s = 0" % ("a" if abs(m) == 1 else abs(m), root)
+            lines.append("DC gain: %s (%s); low-frequency asymptote %s = %.6e%s%s, %s %d dB per "
+                         "decade (%s)" % ("0" if m > 0 else "unbounded", at_zero,
+                                          writer.expr(k * s**m), r.value, writer.times(),
+                                          writer.power(m), "rising" if m > 0 else "falling",
+                                          20 * abs(m), error))
         elif r.what == "DC gain":
             db = " (%.3f dB)" % (20 * math.log10(abs(r.value))) if r.value else ""
             lines.append("DC gain: %s = %.6e%s (%s)" % (writer.expr(r.formula), r.value, db,
@@ -448,9 +569,10 @@ def reading_lines(readings, writer):
 class Result:
     """What formula.py prints: the form, its expression, its readings."""
 
-    def __init__(self, form, expression, readings, per, terms, total, error):
+    def __init__(self, form, expression, readings, per, terms, total, error, band=None):
         self.form, self.expression, self.readings = form, expression, readings
         self.per, self.terms, self.total, self.error = per, terms, total, error
+        self.band = band
 
 
 def numeric_coefficients(pf, elements, kind):
@@ -469,10 +591,13 @@ def term_total(pf, kinds):
     return sum(counted[n].n for kind in kinds for n in pf.coefficients(kind).values())
 
 
-def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()):
+def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=(), band=None):
     """The Result of the unknown (its x-name) of the result file pf, with
     the legend; approximate(out_file, error, keep) the dominant terms, or
-    None for the exact coefficients."""
+    None for the exact coefficients; band(out_file, unknown, error, keep)
+    the check of the dominant terms over a band (a dominant.BandCheck),
+    whose coefficients are then taken in place of approximate's."""
+    dominant = approximate is not None or band is not None
     file_values = pf.values
     elements = Elements(sympy, legend, file_values)
     leaf = elements.leaf(sympy)
@@ -480,18 +605,23 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
     k = pf.numerator_of(unknown)
     kinds = ("d", k)
     total = term_total(pf, kinds)
-    if approximate is None and total > MOST_TERMS:
+    if not dominant and total > MOST_TERMS:
         raise ValueError("the coefficients of %s have %d terms, too many to print: "
                          "--error E keeps the dominant ones" % (unknown, total))
     exact_den = {p: float(v) for p, v in numeric_coefficients(pf, elements, "d").items()}
     exact_num = {p: float(v) for p, v in numeric_coefficients(pf, elements, k).items()}
-    if approximate is None:
+    checked = None
+    if not dominant:
         done = pf.evaluate(leaf)
         num = {p: done[n] for p, n in pf.coefficients(k).items()}
         den = {p: done[n] for p, n in pf.coefficients("d").items()}
         terms = total
     else:
-        coefficients = approximate(pf.path, error, keep)
+        if band is not None:
+            checked = band(pf.path, unknown, error, keep)
+            coefficients = checked.coefficients
+        else:
+            coefficients = approximate(pf.path, error, keep)
         num, den, terms = {}, {}, 0
         for kind, into in ((k, num), ("d", den)):
             for p, name in pf.coefficients(kind).items():
@@ -506,7 +636,7 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
         raise ValueError("the determinant is 0: the circuit has no single solution")
     form = designer_form(sympy, {p: c for p, c in num.items() if c != 0},
                          {p: c for p, c in den.items() if c != 0}, s, elements,
-                         cancel=approximate is None)
+                         cancel=not dominant)
     expression = form.expression(sympy, s)
     per = sympy.Integer(1)
     factors = sympy.Mul.make_args(form.top)
@@ -515,8 +645,8 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
         per = sources[0]
     readings = read_off(sympy, np, form, exact_num, exact_den, elements, per) \
         if form.num else []
-    return Result(form, expression, readings, per, terms, total,
-                  error if approximate is not None else None)
+    return Result(form, expression, readings, per, terms, total, error if dominant else None,
+                  checked)
 
 
 def term_expr(sympy, elements, leaf, value, factors):
@@ -534,6 +664,9 @@ def print_result(result, writer, meaning, netlist):
     form = result.form
     if result.error is None:
         how = "exact, %d terms" % result.total
+    elif result.band is not None:
+        how = "the dominant terms checked to %g %% over the band, %d of %d terms" % (
+            100 * result.error, result.terms, result.total)
     else:
         how = "the dominant terms within %g %% of each coefficient, %d of %d terms" % (
             100 * result.error, result.terms, result.total)
@@ -544,7 +677,22 @@ def print_result(result, writer, meaning, netlist):
         print("readings of %s/%s:" % (meaning, writer.expr(result.per)))
     for line in reading_lines(result.readings, writer):
         print(line)
+    if result.band is not None:
+        print(band_line(result.band, result.error))
     print(writer.ratio(form))
+
+
+def band_line(checked, tolerance):
+    """What the check over the band settled on: its largest errors, and
+    whether they are within the tolerance."""
+    f = checked.frequencies
+    rounds = "%d round%s of tightening" % (checked.rounds, "" if checked.rounds == 1 else "s")
+    line = ("band %g Hz to %g Hz, %d points: magnitude error %.4g %%, phase error %.4g deg, "
+            "|H~/H - 1| %.4g %%: " % (f[0], f[-1], len(f), 100 * checked.magnitude_error,
+                                      checked.phase_error, 100 * checked.band_error))
+    if checked.reached:
+        return line + "within %g %% (%s)" % (100 * tolerance, rounds)
+    return line + "NOT within %g %% (%s): %s" % (100 * tolerance, rounds, checked.message)
 
 
 def main():
@@ -565,6 +713,8 @@ def main():
                         help="the frequency band in Hz of the check of the dominant terms")
     parser.add_argument("--keep", nargs="+", default=[], metavar="NAME",
                         help="elements whose terms are never dropped")
+    parser.add_argument("--limit", type=int, default=10000, metavar="N",
+                        help="at most N terms of each coefficient (default 10000)")
     parser.add_argument("--symterms", help="the symterms program (default: from the PATH)")
     netlist_chain.add_options(parser, "numpy and sympy", "FORMULA_NO_INSTALL")
     args = parser.parse_args()
@@ -575,15 +725,17 @@ def main():
     sympy = debian_install.import_module(SCRIPT, "sympy", may_install, hint)
     if args.error is not None and not 0 <= args.error < 1:
         fail("the error is a fraction from 0 up to 1, not %g" % args.error)
-    if (args.band or args.keep) and args.error is None:
-        fail("--band and --keep go with --error")
+    if (args.band or args.keep or args.limit != 10000) and args.error is None:
+        fail("--band, --keep and --limit go with --error")
+    if args.limit < 1:
+        fail("the limit is a number of terms, 1 or more, not %d" % args.limit)
     if args.band and not 0 < args.band[0] < args.band[1]:
         fail("the band runs from F1 to F2 above it, both above 0 Hz")
     if not netlist_chain.is_netlist(args.netlist):
         fail("%s is a result file; formula.py reads a netlist" % args.netlist)
-    approximate = None
+    approximate = band = None
     if args.error is not None:
-        approximate = dominant_terms(args)
+        approximate, band = dominant_terms(args)
     programs = [netlist_chain.find_program(SCRIPT, p, getattr(args, p))
                 for p in ("cir2mat", "symexp")]
     try:
@@ -594,12 +746,18 @@ def main():
             try:
                 pf = powers_file.read(solved.out)
                 result = analyse(sympy, np, pf, solved.legend, solved.unknown, approximate,
-                                 args.error or 0.0, tuple(args.keep))
+                                 args.error or 0.0, tuple(args.keep), band)
             except ValueError as e:
                 fail(str(e))
     except OSError as e:
         fail("cannot work in a temporary directory: %s" % e)
     print_result(result, Writer(sympy, args.notation or "text"), args.unknown, args.netlist)
+    if result.band is not None and not result.band.reached:
+        # The approximation is printed whole, but it is not what was asked.
+        sys.stdout.flush()
+        print("%s: not within %g over the band: %s" % (SCRIPT, args.error, result.band.message),
+              file=sys.stderr)
+        sys.exit(NOT_REACHED)
 
 
 def dominant_terms(args):
@@ -609,12 +767,27 @@ def dominant_terms(args):
     except ImportError:
         fail("--error needs the module dominant.py and the program symterms beside this script")
     symterms = netlist_chain.find_program(SCRIPT, "symterms", args.symterms)
-    if args.band:
-        fail("--band: the check over a band is not part of this script yet")
 
     def approximate(out_file, error, keep):
-        return dominant.approximate(out_file, error, keep=keep, symterms=symterms)
-    return approximate
+        return run(dominant.approximate, out_file, error, keep=keep, limit=args.limit,
+                   symterms=symterms)
+    if not args.band:
+        return approximate, None
+    expcalc = netlist_chain.find_program(SCRIPT, "expcalc", args.expcalc)
+
+    def band(out_file, unknown, error, keep):
+        return run(dominant.band_check, out_file, unknown, tuple(args.band), error, keep=keep,
+                   limit=args.limit, symterms=symterms, expcalc=expcalc)
+    return approximate, band
+
+
+def run(function, *args, **options):
+    """A function of dominant.py, whose faults end this script."""
+    import dominant
+    try:
+        return function(*args, **options)
+    except dominant.Error as e:
+        fail(str(e))
 
 
 if __name__ == "__main__":

@@ -7,8 +7,11 @@ of dominant.py in tests/), and the messages of bad command lines.
 
 cir2mat and symexp come from the PATH (ctest puts the built ones first)."""
 
+import cmath
+import math
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -231,13 +234,202 @@ class MillerReadings(unittest.TestCase):
                                        delta=1e-3)
 
 
+class NoDcGain(unittest.TestCase):
+    """N(0) = 0 or D(0) = 0: the readings say so, with the low-frequency
+    asymptote k·s^m, and give neither a dB figure nor a unity-gain line."""
+
+    CASES = [
+        # (netlist, unknown, the DC line, the textbook H(s)/V1)
+        ("high-pass RC\nV1 in 0 1\nC1 in 1 1u\nR1 1 0 1k\n.end\n", "v(1)",
+         "DC gain: 0 (a zero at s = 0); low-frequency asymptote C1·R1·s = 1.000000e-03·s, "
+         "rising 20 dB per decade (error below 1e-9)", "s*C1*R1/(1 + s*C1*R1)"),
+        ("two high-pass RC\nV1 in 0 1\nC1 in 1 1u\nR1 1 0 1k\nC2 1 2 1u\nR2 2 0 1k\n.end\n",
+         "v(2)", "DC gain: 0 (2 zeros at s = 0); low-frequency asymptote C1·C2·R1·R2·s² = "
+         "1.000000e-06·s², rising 40 dB per decade (error below 1e-9)",
+         "s**2*C1*C2*R1*R2/(1 + s*(C1*R1 + C2*R1 + C2*R2) + s**2*C1*C2*R1*R2)"),
+        ("integrator\nV1 in 0 1\nG1 1 0 in 0 1m\nC1 1 0 1n\n.end\n", "v(1)",
+         "DC gain: unbounded (a pole at s = 0); low-frequency asymptote -G1/(C1·s) = "
+         "-1.000000e+06·s⁻¹, falling 20 dB per decade (error below 1e-9)", "-G1/(s*C1)"),
+    ]
+
+    def test_the_readings_say_the_asymptote(self):
+        with tempfile.TemporaryDirectory() as work:
+            for text, unknown, line, textbook in self.CASES:
+                path = os.path.join(work, "c.cir")
+                with open(path, "w") as f:
+                    f.write(text)
+                with self.subTest(netlist=text.splitlines()[0]):
+                    done = run_formula(path, unknown)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertIn(line, done.stdout.splitlines())
+                    for bad in ("inf", "nan", "dB)", "unity-gain"):
+                        self.assertNotIn(bad, done.stdout)
+                    sympy_form = run_formula(path, unknown, "--sympy").stdout.splitlines()[-1]
+                    got = sympy.sympify(sympy_form) / sympy.Symbol("V1")
+                    self.assertEqual(sympy.simplify(got - sympy.sympify(textbook)), 0, sympy_form)
+
+
+class PolePairs(unittest.TestCase):
+    """The complex pole pair of second-order filters: w0 and Q as the
+    textbooks write them (equal by SymPy), and their values and errors
+    against numpy's roots of the textbook denominator at the netlist's
+    values."""
+
+    CASES = [
+        # (netlist, values, textbook D(s) as d0 + d1 s + d2 s^2, w0, Q)
+        ("sallen-key/sallenkey.cir", {"R1": 1e4, "R2": 1e4, "C1": 22e-9, "C2": 10e-9},
+         ("1", "C2*(R1 + R2)", "C1*C2*R1*R2"),
+         "1/sqrt(R1*R2*C1*C2)", "sqrt(R1*R2*C1*C2)/(C2*(R1 + R2))"),
+        ("mfb-lowpass/lowpass.cir",
+         {"R1": 1e4, "R2": 1e4, "R3": 1e4, "C1": 33e-9, "C2": 7.5e-9},
+         ("1/(R2*R3)", "C2*(1/R1 + 1/R2 + 1/R3)", "C1*C2"),
+         "1/sqrt(R2*R3*C1*C2)", "sqrt(C1*C2/(R2*R3))/(C2*(1/R1 + 1/R2 + 1/R3))"),
+    ]
+
+    def test_w0_and_q_are_the_textbook_forms_at_the_roots(self):
+        for netlist, values, d, w0, q in self.CASES:
+            path = os.path.join(EXAMPLES, netlist)
+            with self.subTest(netlist=netlist):
+                result = analysed(path, "v(out)")
+                poles = {r.what: r for r in result.readings}["poles"]
+                self.assertEqual([r.what for r in poles.value], ["pole pair"])
+                pair = poles.value[0]
+                positive = {n: sympy.Symbol(n, positive=True) for n in values}
+                got = [f.subs({sympy.Symbol(n): x for n, x in positive.items()})
+                       for f in pair.formula]
+                for g, want in zip(got, (w0, q)):
+                    self.assertEqual(sympy.simplify(g - sympy.sympify(want, locals=positive)), 0,
+                                     str(g))
+                at = {sympy.Symbol(n): v for n, v in values.items()}
+                root = max(np.roots([float(sympy.sympify(c).subs(at)) for c in reversed(d)]),
+                           key=lambda z: z.imag)
+                exact = (abs(root), -abs(root) / (2 * root.real))
+                for value, error, want in zip(pair.value, pair.error, exact):
+                    self.assertAlmostEqual(value / want, 1, delta=1e-9)
+                    self.assertLess(error, 1e-9)
+
+
+    def test_two_separated_pairs_with_their_errors(self):
+        """Two Sallen-Key stages a factor 100 apart: a pair from d0..d2 and
+        one from d2..d4, each error the one measured against the roots of
+        the product of the stages' textbook denominators."""
+        netlist = ("two Sallen-Key stages\nVin in 0 AC 1\nR1 in a 10k\nR2 a b 10k\n"
+                   "C1 a m 22n\nC2 b 0 10n\nO1 m b m\nR3 m c 100\nR4 c d 100\n"
+                   "C3 c out 22n\nC4 d 0 10n\nO2 out d out\n.end\n")
+        stages = [[22e-9 * 10e-9 * r * r, 10e-9 * 2 * r, 1] for r in (1e4, 100)]
+        roots = [z for z in np.roots(np.polymul(*stages)) if z.imag > 0]
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "sk2.cir")
+            with open(path, "w") as f:
+                f.write(netlist)
+            result = analysed(path, "v(out)")
+        pairs = {r.what: r for r in result.readings}["poles"].value
+        self.assertEqual([r.what for r in pairs], ["pole pair"] * 2)
+        for pair, z in zip(sorted(pairs, key=lambda r: r.value[0]), sorted(roots, key=abs)):
+            exact = (abs(z), -abs(z) / (2 * z.real))
+            for value, error, want in zip(pair.value, pair.error, exact):
+                self.assertLess(abs(value - want) / want, 0.02)
+                self.assertAlmostEqual(error, abs(value - want) / want, delta=1e-9)
+
+
+SUFFIX = {"f": 1e-15, "p": 1e-12, "n": 1e-9, "u": 1e-6, "m": 1e-3, "k": 1e3, "meg": 1e6,
+          "g": 1e9}
+
+
+def spice_value(text):
+    m = re.fullmatch(r"([-+0-9.eE]+?)(meg|[fpnumkg])?", text.lower())
+    return float(m.group(1)) * SUFFIX.get(m.group(2), 1.0)
+
+
+def netlist_solve(path, node, s):
+    """v(node) of a netlist of V (to ground), R, C and G cards, by a plain
+    nodal solve at s; and the element values by name."""
+    cards = []
+    with open(path) as f:
+        for line in f.read().splitlines()[1:]:
+            fields = line.split()
+            if fields and fields[0][0].upper() in "VRCG":
+                cards.append(fields)
+    values = {c[0]: spice_value(c[-1]) for c in cards}
+    names = sorted({n for c in cards for n in c[1:-1] if n != "0" and n.upper() != "AC"})
+    at = {n: i for i, n in enumerate(names)}
+    y = np.zeros((len(names), len(names)), dtype=complex)
+    rhs = np.zeros(len(names), dtype=complex)
+
+    def stamp(a, b, c, d, g):
+        for row, sign in ((a, 1), (b, -1)):
+            for col, sign2 in ((c, 1), (d, -1)):
+                if row != "0" and col != "0":
+                    y[at[row], at[col]] += sign * sign2 * g
+    for c in cards:
+        kind, v = c[0][0].upper(), values[c[0]]
+        if kind in "RC":
+            stamp(c[1], c[2], c[1], c[2], 1 / v if kind == "R" else s * v)
+        elif kind == "G":
+            stamp(c[1], c[2], c[3], c[4], v)
+    for c in cards:
+        if c[0][0].upper() == "V":
+            y[at[c[1]], :] = 0
+            y[at[c[1]], at[c[1]]] = 1
+            rhs[at[c[1]]] = values[c[0]]
+    return np.linalg.solve(y, rhs)[at[node]], values
+
+
+class BandCheck(unittest.TestCase):
+    """--error E --band F1 F2: the band errors that formula.py prints are
+    the errors of its printed approximation against a plain nodal solve of
+    the netlist, measured here at the band's points; a tolerance that the
+    term limit holds back is said, with exit status 3."""
+
+    CASES = [
+        # (netlist, arguments, reached, a text of the band line)
+        ("two-stage/amp.cir", ["--error", "0.05", "--band", "1", "1e9"], True,
+         "within 5 % (1 round of tightening)"),
+        ("miller/miller.cir", ["--error", "0.001", "--band", "1", "1e9", "--limit", "1"], False,
+         "NOT within 0.1 % (0 rounds of tightening): the band error 0.008 cannot be brought "
+         "within 0.001: the limit of 1 terms holds back d1"),
+    ]
+
+    def test_the_band_errors_printed_are_those_measured(self):
+        for netlist, args, reached, said in self.CASES:
+            path = os.path.join(EXAMPLES, netlist)
+            with self.subTest(netlist=netlist):
+                done = run_formula(path, "v(out)", "--sympy", *args)
+                self.assertEqual(done.returncode, 0 if reached else formula.NOT_REACHED,
+                                 done.stderr)
+                lines = done.stdout.splitlines()
+                band = next(x for x in lines if x.startswith("band "))
+                self.assertIn(said, band)
+                if not reached:
+                    self.assertIn("formula.py: not within 0.001 over the band: ", done.stderr)
+                m = re.search(r"magnitude error ([0-9.e+-]+) %, phase error ([0-9.e+-]+) deg, "
+                              r"\|H~/H - 1\| ([0-9.e+-]+) %", band)
+                printed = [float(x) for x in m.groups()]
+                expr = sympy.sympify(lines[-1])
+                values = netlist_solve(path, "out", 1j)[1]
+                h = sympy.lambdify(sympy.Symbol("s"), expr.subs(
+                    {x: values[x.name] for x in expr.free_symbols if x.name != "s"}), "numpy")
+                ratios = []
+                for k in range(201):
+                    s = 2j * math.pi * 1e9 ** (k / 200)
+                    ratios.append(complex(h(s)) / netlist_solve(path, "out", s)[0])
+                measured = [100 * max(abs(abs(r) - 1) for r in ratios),
+                            max(abs(math.degrees(cmath.phase(r))) for r in ratios),
+                            100 * max(abs(r - 1) for r in ratios)]
+                for p, w in zip(printed, measured):
+                    self.assertAlmostEqual(p, w, delta=1e-3 * w, msg=band)
+
+
 class Faults(unittest.TestCase):
     CASES = [
         # (arguments, message on standard error, exit status)
         (["rc.cir", "out"], "formula.py: the unknown is written v(NODE) or i(SOURCE), not 'out'"),
         (["none.cir", "v(1)"], "formula.py: cannot read none.cir: No such file or directory"),
         (["rc.cir", "v(9)"], "rc.cir: the unknown v(9) of the command line:"),
-        (["rc.cir", "v(2)", "--band", "1", "10"], "formula.py: --band and --keep go with --error"),
+        (["rc.cir", "v(2)", "--band", "1", "10"],
+         "formula.py: --band, --keep and --limit go with --error"),
+        (["rc.cir", "v(2)", "--error", "0.1", "--limit", "0"],
+         "formula.py: the limit is a number of terms, 1 or more, not 0"),
         (["rc.cir", "v(2)", "--error", "2"],
          "formula.py: the error is a fraction from 0 up to 1, not 2"),
         (["rc.out", "v(2)"], "formula.py: rc.out is a result file; formula.py reads a netlist"),

@@ -7,8 +7,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #     SECONDS   run time of each target (default 20, for CI; e.g. 600 by hand)
 #     TARGET    symexp_run_fuzz setup_sym_fuzz expcalc_run_fuzz setup_cal_fuzz
-#               cir2mat_fuzz
-#               (default: all five)
+#               cir2mat_fuzz symterms_fuzz
+#               (default: all six)
 #   BUILD_DIR   build directory (default: build-fuzz in the source tree)
 #
 # Inputs found along the way accumulate in BUILD_DIR/fuzz-corpus/TARGET and
@@ -22,7 +22,8 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(symexp_run_fuzz setup_sym_fuzz expcalc_run_fuzz setup_cal_fuzz cir2mat_fuzz)
+  targets=(symexp_run_fuzz setup_sym_fuzz expcalc_run_fuzz setup_cal_fuzz cir2mat_fuzz
+    symterms_fuzz)
 fi
 
 bash "$root/scripts/deps.sh"

@@ -478,12 +478,12 @@ def pole_zero_plot(path, title, poles, zeros, cancelled, may_install):
                             for x in items) or "nan nan\n"
     edge = signed_log(most, unit) * 1.08 + 0.2
     tics = axis_tics(unit, most)
-    staged = bode.StagedFile(path)
-    try:
-        blocks = "".join("$%s << EOD\n%sEOD\n" % (key, text) for key, text in data.items())
-        script = blocks + "\n".join([
+    blocks = "".join("$%s << EOD\n%sEOD\n" % (key, text) for key, text in data.items())
+
+    def commands(output):
+        return blocks + "\n".join([
             "set terminal pngcairo size 800,760 font \",11\"",
-            "set output " + bode.quoted(staged.temp),
+            "set output " + bode.quoted(output),
             "set title %s noenhanced" % bode.quoted(title),
             "set size ratio -1",
             "set xrange [%r:%r]" % (-edge, edge), "set yrange [%r:%r]" % (-edge, edge),
@@ -499,17 +499,7 @@ def pole_zero_plot(path, title, poles, zeros, cancelled, may_install):
             "linecolor rgb '#1f5fa8' title 'zeros (%d)', "
             "$cancelled with points pointtype 1 pointsize 2 linecolor rgb '#909090' "
             "title 'cancelled (%d)'" % (len(poles), len(zeros), len(cancelled)), ""])
-        run = subprocess.run(["gnuplot"], input=script.encode(),
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        with open(staged.temp, "rb") as f:
-            picture = f.read()
-        if run.returncode != 0 or not picture.endswith(bode.PNG_END):
-            said = run.stdout.decode("utf-8", "replace").rstrip()
-            fail("gnuplot could not write %s, which stays as it was%s" %
-                 (path, ":\n" + said if said else ""))
-        staged.commit()
-    finally:
-        staged.discard()
+    bode.write_png(SCRIPT, path, commands)
     print("poles.py: pole-zero plot in %s" % path, file=sys.stderr)
 
 

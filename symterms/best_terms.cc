@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/big_stack.h"
+
 namespace terms {
 
 namespace {
@@ -90,6 +92,9 @@ void BestTerms::start(int n) {
 
 // Generates n's next term; false when it has no more.
 bool BestTerms::next(int n) {
+  if (platform::stack_nearly_full()) {
+    throw TooLarge("statements nested too deep for the stack");
+  }
   if (!states_[static_cast<std::size_t>(n)].started) {
     start(n);
   }

@@ -31,7 +31,8 @@ class BestTerms {
 
   // The k-th term (from 0) of node n, in non-increasing magnitude, or
   // nullptr when n has at most k terms. The pointer is valid until the
-  // next call.
+  // next call. Under platform::run_with_stack, throws TooLarge when the
+  // graph is deeper than its stack holds.
   const Term* term(int n, std::size_t k);
 
   // The factors of that term, in the order of the graph, numbers equal to

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/big_stack.h"
 #include "platform/fatal.h"
 #include "symterms/best_terms.h"
 #include "symterms/symterms.h"
@@ -275,6 +276,52 @@ TEST(SymtermsTest, RecordsOfASmallResultFile) {
             "term\tn1p0\t1e-08\tbVin*aR1*aR2\n");
 }
 
+// aR1, then c1 = aR1 + aR1 and c<k> = c<k-1> * c<k-1> up to c<n>.
+std::string squares(int n) {
+  std::string text = "aR1=2;\r\nc1=aR1+aR1;\r\n";
+  for (int k = 2; k <= n; ++k) {
+    text += "c" + std::to_string(k) + "=c" + std::to_string(k - 1) + "*c" + std::to_string(k - 1) +
+            ";\r\n";
+  }
+  return text;
+}
+
+// Nesting deeper than the stack is refused, by the reader and by the
+// enumeration, on a stack of 8 MiB.
+TEST(SymtermsTest, NestingDeeperThanTheStackIsRefused) {
+  const std::size_t depth = 1000000;
+  const std::string parens =
+      "aR1=1;\r\nd0=" + std::string(depth, '(') + "aR1" + std::string(depth, ')') + ";\r\n";
+  std::string chain = "aR1=1;\r\nc0=aR1;\r\n";
+  for (std::size_t k = 1; k < depth / 4; ++k) {
+    chain += "c" + std::to_string(k) + "=c" + std::to_string(k - 1) + "+aR1;\r\n";
+  }
+  chain += "d0=c" + std::to_string(depth / 4 - 1) + ";\r\n";
+  std::string message;
+  platform::run_with_stack(std::size_t{8} << 20, [&] {
+    std::istringstream in(parens);
+    try {
+      read_result(in, "deep.out");
+    } catch (const platform::Fatal& f) {
+      message = f.message;
+    }
+    return 0;
+  });
+  EXPECT_EQ(message, "deep.out:2: parentheses and signs nested too deep in the statement d0");
+  std::istringstream in(chain);
+  const ResultGraph r = read_result(in, "chain.out");
+  message.clear();
+  platform::run_with_stack(std::size_t{8} << 20, [&] {
+    try {
+      select_terms(r, {"d0"}, Settings{});
+    } catch (const TooLarge& e) {
+      message = e.what();
+    }
+    return 0;
+  });
+  EXPECT_EQ(message, "statements nested too deep for the stack");
+}
+
 TEST(SymtermsTest, BadFilesAndCommandLines) {
   struct Case {
     std::string text;
@@ -293,6 +340,12 @@ TEST(SymtermsTest, BadFilesAndCommandLines) {
       {"aR1=1;\r\nd0=aR1; d1=aR1;\r\n", "bad.out:2: text after the ';'"},
       {"aR1=1;\r\nd0=aR1;\r\nd0=aR1;\r\n", "bad.out:3: d0 defined twice"},
       {"aR1=1;\r\njunk\r\n", "bad.out:2: not a statement NAME=...;"},
+      {"aR1=inf;\r\n", "bad.out:1: the value of aR1 is not a real number"},
+      {"aR1=nan;\r\n", "bad.out:1: the value of aR1 is not a real number"},
+      // Squared statements: 2^k factors a term after k of them.
+      {squares(11),
+       "bad.out:12: terms of more than 1000 factors in the statement c11: not a result of "
+       "symexp"},
   };
   for (const Case& c : files) {
     std::istringstream in(c.text);

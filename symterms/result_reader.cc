@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
+#include "platform/big_stack.h"
 #include "platform/fatal.h"
 
 namespace terms {
@@ -110,6 +112,9 @@ class Parser {
     return r_.graph.product(factors);
   }
   int factor() {
+    if (platform::stack_nearly_full()) {
+      fail("parentheses and signs nested too deep");
+    }
     const char c = peek();
     if (c == '(') {
       ++at_;
@@ -232,7 +237,7 @@ bool value_of(const std::string& body, long double& v) {
   }
   char* end = nullptr;
   v = std::strtold(t.c_str(), &end);
-  return end == t.c_str() + t.size();
+  return end == t.c_str() + t.size() && std::isfinite(v);
 }
 
 bool is_section(const std::string& name) { return name == "det" || name[0] == 'x'; }
@@ -267,7 +272,14 @@ ResultGraph read_result(std::istream& in, const std::string& file_name) {
           file_name + ":" + std::to_string(t.line) + ": " + t.name + " defined twice", 1);
     }
     Parser p(r, file_name, t, leaves, values);
-    const int node = p.statement();
+    int node = -1;
+    try {
+      node = p.statement();
+    } catch (const TooLarge& e) {
+      throw platform::Fatal(file_name + ":" + std::to_string(t.line) + ": " + e.what() +
+                                " in the statement " + t.name + ": not a result of symexp",
+                            1);
+    }
     r.index.emplace(t.name, r.statements.size());
     r.statements.push_back(Statement{t.name, node, t.line});
   }

@@ -32,8 +32,10 @@ bool is_coefficient(const std::string& name);
 
 // Throws platform::Fatal (status 1) with "FILE:LINE: ..." for a text that
 // is not such a result file: a statement without its ';', a name that is
-// defined nowhere before its use, a value that is not a real number, a
-// division or an s inside a statement, unbalanced parentheses.
+// defined nowhere before its use, a value that is not a finite real
+// number, a division or an s inside a statement, unbalanced parentheses,
+// parentheses nested deeper than the stack of platform::run_with_stack
+// holds, a statement beyond the limits of the Graph (TooLarge).
 ResultGraph read_result(std::istream& in, const std::string& file_name);
 
 }  // namespace terms

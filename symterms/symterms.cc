@@ -8,6 +8,7 @@
 
 #include "platform/fatal.h"
 #include "symterms/dominant.h"
+#include "symterms/term_graph.h"
 
 namespace terms {
 
@@ -137,6 +138,9 @@ int run_symterms(const std::vector<std::string>& args, std::ostream& out, std::o
   } catch (const platform::Fatal& f) {
     err << f.message << '\n';
     return f.status;
+  } catch (const TooLarge& e) {
+    err << o->file << ": " << e.what() << '\n';
+    return 1;
   }
   return 0;
 }

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 #include <utility>
 
 namespace terms {
 
 int Graph::add(Node n) {
+  if (n.factors > kMostFactors) {
+    throw TooLarge("terms of more than " + std::to_string(kMostFactors) + " factors");
+  }
+  if (mpz_sizeinbase(n.count.get_mpz_t(), 2) > kMostCountBits) {
+    throw TooLarge("more than 2^" + std::to_string(kMostCountBits) + " terms");
+  }
   nodes_.push_back(std::move(n));
   return size() - 1;
 }
@@ -24,6 +31,7 @@ int Graph::negation(int child) {
   n.kind = Kind::kNegation;
   n.value = -node(child).value;
   n.count = node(child).count;
+  n.factors = node(child).factors;
   n.children = {child};
   return add(std::move(n));
 }
@@ -36,9 +44,11 @@ int Graph::sum(std::vector<int> children) {
   Node n;
   n.kind = Kind::kSum;
   n.count = 0;
+  n.factors = 0;
   for (int c : children) {
     n.value += node(c).value;
     n.count += node(c).count;
+    n.factors = std::max(n.factors, node(c).factors);
   }
   n.children = std::move(children);
   return add(std::move(n));
@@ -51,6 +61,7 @@ int Graph::product(const std::vector<int>& children) {
     Node n;
     n.kind = Kind::kProduct;
     n.value = node(result).value * node(children[i]).value;
+    n.factors = node(result).factors + node(children[i]).factors;
     n.count = node(result).count * node(children[i]).count;
     n.children = {result, children[i]};
     result = add(std::move(n));

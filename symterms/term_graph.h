@@ -7,6 +7,8 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,21 @@ struct Node {
   Kind kind = Kind::kFactor;
   long double value = 0;      // at the element values
   mpz_class count = 1;        // product terms of the full expansion
+  std::size_t factors = 1;    // the most factors (numbers too) of one term
   std::string factor;         // kFactor: the name or the number as written
   std::vector<int> children;  // kNegation: one; kSum: any; kProduct: two
+};
+
+// What a node may hold. A result file of symexp has terms of at most a
+// few factors per row of its matrix (190 rows at most) and far fewer than
+// 2^4096 of them; a graph beyond these is no such file, and its listing
+// would not fit in memory.
+constexpr std::size_t kMostFactors = 1000;
+constexpr std::size_t kMostCountBits = 4096;
+
+// Thrown by the Graph call that would build a node beyond those limits.
+struct TooLarge : std::length_error {
+  using std::length_error::length_error;
 };
 
 class Graph {
@@ -27,7 +42,9 @@ class Graph {
   // Each returns the index of the new node. `value` is the factor's value
   // (1 for no factor at all, whose text is empty). A sum needs at least one
   // child; a product of several children is built as a chain of products
-  // of two, and of one child is that child.
+  // of two, and of one child is that child. Sums and products throw
+  // TooLarge for a node whose terms would have more than kMostFactors
+  // factors or whose count would have more than kMostCountBits bits.
   int factor(std::string text, long double value);
   int negation(int child);
   int sum(std::vector<int> children);

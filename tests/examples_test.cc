@@ -510,13 +510,10 @@ TEST(BodeScript, UnknownValueNameIsRefused) {
   EXPECT_NE(run.errors.find("no value line aZ="), std::string::npos) << run.errors;
 }
 
-// A failed write, of the table under a file size limit or of the picture by
-// gnuplot (here a stand-in that writes a picture whole, cut off, or not at
-// all), ends the script with a message and status 1; the earlier table and
-// picture stay as they were, and no temporary file is left.
-TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
-  e2e::ScratchDir dir;
-  const fs::path bin = dir.root() / "bin";
+// A stand-in gnuplot in dir's bin/, which writes the picture as $PICTURE
+// says: whole, cut (off), or none (and fails); returns that directory.
+fs::path picture_gnuplot(const e2e::ScratchDir& dir) {
+  fs::path bin = dir.root() / "bin";
   fs::create_directory(bin);
   e2e::write_file(bin / "gnuplot",
                   "#!/bin/bash\n"
@@ -528,6 +525,16 @@ TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
                   "  *) echo 'cannot write' >&2; exit 1 ;;\n"
                   "esac\n");
   chmod((bin / "gnuplot").c_str(), 0755);
+  return bin;
+}
+
+// A failed write, of the table under a file size limit or of the picture by
+// gnuplot (here a stand-in that writes a picture whole, cut off, or not at
+// all), ends the script with a message and status 1; the earlier table and
+// picture stay as they were, and no temporary file is left.
+TEST(BodeScript, AFailedWriteKeepsTheEarlierFiles) {
+  e2e::ScratchDir dir;
+  const fs::path bin = picture_gnuplot(dir);
   e2e::write_file(dir.work() / "y.out", "% y\r\n\r\naY=1;\r\nx=aY;\r\n");
   const std::string bode = "PATH=" + bin.string() + ":$PATH " + kBode +
                            "y.out x 'aY=<omega>j' --points 120 --table t.txt --png p.png";
@@ -590,6 +597,36 @@ Complex sallen_key(long double omega) {
 // A scratch directory holding a netlist under the name given.
 void write_netlist(const e2e::ScratchDir& dir, const std::string& name, const char* text) {
   e2e::write_file(dir.work() / name, text);
+}
+
+// poles.py's pole-zero plot through the same gnuplot run: a picture cut off
+// or not written ends the script with status 1, and the earlier picture
+// stays as it was, with no temporary file left.
+TEST(PolesScript, AFailedPictureKeepsTheEarlierOne) {
+  e2e::ScratchDir dir;
+  const fs::path bin = picture_gnuplot(dir);
+  write_netlist(dir, "rc.cir", kRcLowPass);
+  const std::string poles =
+      "PATH=" + bin.string() + ":$PATH " + kPoles + "rc.cir 'v(out)' --png p.png";
+  ASSERT_EQ(run_shell(dir, "PICTURE=whole " + poles + "\n").status, 0);
+  const std::string picture = e2e::read_file(dir.work() / "p.png");
+  ASSERT_EQ(picture.substr(0, 4), "\x89PNG");
+  const std::pair<std::string, std::string> cases[] = {
+      {"cut", "poles.py: gnuplot could not write p.png, which stays as it was\n"},
+      {"none", "poles.py: gnuplot could not write p.png, which stays as it was:\ncannot write\n"},
+  };
+  for (const auto& [how, message] : cases) {
+    SCOPED_TRACE(how);
+    const e2e::RunResult run = run_shell(dir, "PICTURE=" + how + " " + poles + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+    EXPECT_EQ(e2e::read_file(dir.work() / "p.png"), picture);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.work()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"p.png", "rc.cir"}));
+  }
 }
 
 void copy_example(const e2e::ScratchDir& dir, const char* example, const fs::path& to) {

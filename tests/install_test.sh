@@ -17,7 +17,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 # Everything a user is promised, relative to the prefix.
 check_tree() {
   local root=$1
-  for f in bin/symexp bin/expcalc bin/cir2mat share/man/man1/symexp.1 \
+  for f in bin/symexp bin/expcalc bin/cir2mat bin/symterms share/man/man1/symexp.1 \
            share/man/man1/expcalc.1 share/man/man1/cir2mat.1 \
            share/symexp/templates/setup.sym share/symexp/templates/setup.cal \
            share/symexp/examples/example.mat share/symexp/examples/setup.sym \
@@ -25,11 +25,13 @@ check_tree() {
            share/symexp/examples/mesh/setup.sym share/symexp/examples/ua741/ua741.cir \
            share/symexp/bode.py share/symexp/poles.py share/symexp/netlist_chain.py \
            share/symexp/expcalc_sweep.py share/symexp/debian_install.py \
-           share/symexp/formula.py share/symexp/powers_file.py share/symexp/symformula.py; do
+           share/symexp/formula.py share/symexp/powers_file.py share/symexp/symformula.py \
+           share/symexp/dominant.py; do
     [ -f "$root/$f" ] || fail "$root/$f was not installed"
   done
   [ -x "$root/bin/symexp" ] && [ -x "$root/bin/expcalc" ] && [ -x "$root/bin/cir2mat" ] &&
-    [ -x "$root/share/symexp/bode.py" ] && [ -x "$root/share/symexp/poles.py" ] ||
+    [ -x "$root/bin/symterms" ] && [ -x "$root/share/symexp/bode.py" ] &&
+    [ -x "$root/share/symexp/poles.py" ] && [ -x "$root/share/symexp/formula.py" ] ||
     fail "programs not executable"
 }
 
@@ -78,6 +80,22 @@ python3 "$share/poles.py" alone/sallenkey.cir 'v(out)' > poles.console 2>&1 ||
   fail "poles.py failed: $(cat poles.console)"
 grep -q 'pair  f = 1.073022e+03 Hz  Q = 0.741620' poles.console ||
   fail "poles.py: not the Sallen-Key's poles: $(cat poles.console)"
+# formula.py with the dominant terms and the check over a band, which take
+# all four programs: on a PATH of the prefix and the system alone, every
+# program it finds is the installed one (an installed script has no build
+# tree beside it to fall back on).
+cp "$prefix/share/symexp/examples/miller/miller.cir" alone/
+only=$prefix/bin:/usr/bin:/bin
+for p in cir2mat symexp symterms expcalc; do
+  [ "$(PATH=$only command -v $p)" = "$prefix/bin/$p" ] || fail "$p is not found in $prefix/bin"
+done
+PATH=$only FORMULA_NO_INSTALL=1 python3 "$share/formula.py" alone/miller.cir 'v(out)' \
+  --error 0.1 --band 1 1e9 > formula.console 2>&1 ||
+  fail "formula.py failed: $(cat formula.console)"
+grep -q '^DC gain: R1·R2·gm1·gm2 = 2.000000e+04' formula.console &&
+  grep -q '^band 1 Hz to 1e+09 Hz, 201 points: .*: within 10 %' formula.console ||
+  fail "formula.py: not the Miller op-amp's readings: $(cat formula.console)"
+rm alone/miller.cir
 others=$(ls -A alone | grep -v -x -e sallenkey.cir -e sallenkey-bode.txt -e sallenkey-bode.png || true)
 [ -z "$others" ] || fail "the scripts left files beside the netlist: $others"
 
