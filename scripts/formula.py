@@ -622,6 +622,15 @@ def analyse(sympy, np, pf, legend, unknown, approximate=None, error=0.0, keep=()
             coefficients = checked.coefficients
         else:
             coefficients = approximate(pf.path, error, keep)
+        kept = {name: len(c.terms) for kind in kinds
+                for name in pf.coefficients(kind).values()
+                for c in [coefficients[name]]}
+        if sum(kept.values()) > MOST_TERMS:
+            most = max(kept, key=kept.get)
+            raise ValueError("the dominant terms of %s within %g are %d terms (%d of them "
+                             "in %s), too many to print: a larger --error, or a --band "
+                             "over the frequencies that matter" %
+                             (unknown, error, sum(kept.values()), kept[most], most))
         num, den, terms = {}, {}, 0
         for kind, into in ((k, num), ("d", den)):
             for p, name in pf.coefficients(kind).items():

@@ -437,6 +437,19 @@ class Faults(unittest.TestCase):
          "terms, too many to print: --error E keeps the dominant ones"),
     ]
 
+    def test_too_many_dominant_terms_are_refused(self):
+        # The Miller op-amp keeps all its 8 terms at error 0; above the most
+        # that is printed, the refusal names the coefficient that keeps most.
+        miller = os.path.join(EXAMPLES, "miller", "miller.cir")
+        saved, formula.MOST_TERMS = formula.MOST_TERMS, 4
+        try:
+            with self.assertRaisesRegex(ValueError, r"within 0 are 8 terms \(\d of them in "
+                                        r"\w+\), too many to print: a larger --error"):
+                analysed(miller, "v(out)",
+                         lambda out, e, keep: dominant_standin.approximate(out, e, keep), 0.0)
+        finally:
+            formula.MOST_TERMS = saved
+
     def test_bad_command_lines_are_named(self):
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "rc.cir"), "w") as f:
