@@ -214,7 +214,7 @@ class PolyBuilder {
     }
     if (!any) return {};
     std::vector<std::vector<Coef>>& at = sum_at_;
-    emptied(at, static_cast<std::size_t>(hi - lo + 1));
+    emptied(at, static_cast<std::size_t>(hi - lo) + 1);
     for (const FormulaPart& part : n.parts) {
       const Poly& p = polys[static_cast<std::size_t>(part.node)];
       for (std::size_t i = 0; i < p.c.size(); ++i) {
