@@ -90,7 +90,7 @@ std::vector<std::vector<Certified>> certified_window(
     }
     if (by_bits.empty()) break;
     for (const auto& [bits, waiting] : by_bits) {
-      const std::size_t most = points_per_reading(sweep, bits, c.share);
+      const std::size_t most = points_per_reading(sweep, bits, c.share, c.reading_bytes);
       for (std::size_t from = 0; from < waiting.size(); from += most) {
         const std::size_t to = std::min(waiting.size(), from + most);
         std::vector<Overrides> reading;
@@ -174,12 +174,12 @@ Sweep compile_sweep(TextInput& expression, const PointsTable& points,
   return sweep;
 }
 
-std::size_t points_per_reading(const Sweep& sweep, long bits, bool share) {
+std::size_t points_per_reading(const Sweep& sweep, long bits, bool share, std::size_t bytes) {
   // Every definition that the points do not share holds a value per point:
   // two numbers of `bits` bits, their limbs allocated apart.
   std::size_t per_value = sizeof(Bounded) + 2 * (static_cast<std::size_t>(bits) / 8 + 48);
   std::size_t apart = share ? sweep.swept : sweep.statements;
-  return std::max<std::size_t>(1, kReadingBytes / (std::max<std::size_t>(1, apart) * per_value));
+  return std::max<std::size_t>(1, bytes / (std::max<std::size_t>(1, apart) * per_value));
 }
 
 void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out,

@@ -80,14 +80,15 @@ struct SweepCertify {
   bool show_bounds = false;
   long most_bits = kMostPreciseBits;
   PointsAgain again;
-  bool share = true;            // what again does: statements shared by the points
-  std::ostream* err = nullptr;  // the notes
-  bool all_hold = true;         // set false by a note
+  bool share = true;                          // what again does: statements shared by the points
+  std::size_t reading_bytes = kReadingBytes;  // what a reading's values may take
+  std::ostream* err = nullptr;                // the notes
+  bool all_hold = true;                       // set false by a note
 };
 
-// The most points of one reading in that many bits, by kReadingBytes: at
-// least 1.
-std::size_t points_per_reading(const Sweep& sweep, long bits, bool share);
+// The most points of one reading in that many bits whose values take about
+// `bytes` at most: at least 1.
+std::size_t points_per_reading(const Sweep& sweep, long bits, bool share, std::size_t bytes);
 
 // Reads the expression file (from its header line on) with the points'
 // names swept, and chooses what to print by the settings; messages about
