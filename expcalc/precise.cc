@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "expcalc/evaluate_impl.h"
+#include "expcalc/mp_extended.h"
 #include "expcalc/operand.h"
 #include "expcalc/reader.h"
 #include "expcalc/statements_impl.h"
@@ -16,38 +17,53 @@
 namespace calc {
 
 // One MPFR number that owns its limbs; a copy takes the precision of what
-// it copies.
+// it copies. One made by default, or moved from, holds no number and no
+// limbs (a value is copied or moved into it before any use), so that the
+// many values that are made only to take another's cost no allocation.
 class Mp {
  public:
-  Mp() { mpfr_init2(x_, MPFR_PREC_MIN), mpfr_set_zero(x_, 1); }
-  explicit Mp(mpfr_prec_t bits) { mpfr_init2(x_, bits), mpfr_set_zero(x_, 1); }
-  Mp(const Mp& o) {
+  Mp() = default;
+  explicit Mp(mpfr_prec_t bits) : live_(true) { mpfr_init2(x_, bits), mpfr_set_zero(x_, 1); }
+  Mp(const Mp& o) : live_(o.live_) {
+    if (!live_) return;
     mpfr_init2(x_, mpfr_get_prec(o.x_));
     mpfr_set(x_, o.x_, MPFR_RNDN);
   }
-  Mp(Mp&& o) noexcept {
-    mpfr_init2(x_, MPFR_PREC_MIN);
-    mpfr_swap(x_, o.x_);
+  Mp(Mp&& o) noexcept : live_(o.live_) {
+    // The number's fields move; its limbs stay where they are.
+    if (live_) x_[0] = o.x_[0];
+    o.live_ = false;
   }
   Mp& operator=(const Mp& o) {
     if (this == &o) return *this;
-    if (mpfr_get_prec(x_) != mpfr_get_prec(o.x_)) mpfr_set_prec(x_, mpfr_get_prec(o.x_));
-    mpfr_set(x_, o.x_, MPFR_RNDN);
+    if (!o.live_) {
+      *this = Mp();
+    } else if (!live_) {
+      mpfr_init2(x_, mpfr_get_prec(o.x_));
+      live_ = true;
+    } else if (mpfr_get_prec(x_) != mpfr_get_prec(o.x_)) {
+      mpfr_set_prec(x_, mpfr_get_prec(o.x_));
+    }
+    if (live_) mpfr_set(x_, o.x_, MPFR_RNDN);
     return *this;
   }
   Mp& operator=(Mp&& o) noexcept {
-    mpfr_swap(x_, o.x_);
+    std::swap(x_[0], o.x_[0]);
+    std::swap(live_, o.live_);
     return *this;
   }
-  ~Mp() { mpfr_clear(x_); }
+  ~Mp() {
+    if (live_) mpfr_clear(x_);
+  }
 
   mpfr_ptr get() { return x_; }
   mpfr_srcptr get() const { return x_; }
   // The magnitude, rounded to extended precision.
-  long double mag() const { return std::fabs(mpfr_get_ld(x_, MPFR_RNDN)); }
+  long double mag() const { return std::fabs(extended_of(x_)); }
 
  private:
-  mpfr_t x_;
+  mpfr_t x_{};
+  bool live_ = false;
 };
 
 // A complex value of the fallback and its bounds.
@@ -68,7 +84,7 @@ struct PreciseRun {
   Mp t[6];
 
   explicit PreciseRun(mpfr_prec_t b) : bits(b), u(std::ldexp(1.0L, -static_cast<int>(b))) {
-    for (Mp& m : t) mpfr_set_prec(m.get(), b);
+    for (Mp& m : t) m = Mp(b);
   }
 };
 
@@ -139,8 +155,8 @@ void mp_div(PreciseRun& p, MpValue& acc, const MpValue& b) {
   steps.n_im = t[2].mag();
   mpfr_div(acc.re.get(), t[0].get(), t[4].get(), MPFR_RNDN);
   mpfr_div(acc.im.get(), t[2].get(), t[4].get(), MPFR_RNDN);
-  Complex q{mpfr_get_ld(acc.re.get(), MPFR_RNDN), mpfr_get_ld(acc.im.get(), MPFR_RNDN)};
-  Complex bv{mpfr_get_ld(b.re.get(), MPFR_RNDN), mpfr_get_ld(b.im.get(), MPFR_RNDN)};
+  Complex q{extended_of(acc.re.get()), extended_of(acc.im.get())};
+  Complex bv{extended_of(b.re.get()), extended_of(b.im.get())};
   acc.e = bound_detail::quotient(q, acc.e, bv, b.e, steps, p.u);
 }
 
@@ -160,9 +176,11 @@ struct PreciseValues {
   static Operand operand(const Reader& r, std::string_view token, MpValue& v) {
     PreciseRun& p = run(r);
     if (is_name(token)) {
-      v = zero(r);
       auto found = p.newest.find(std::string(token));
-      if (found == p.newest.end()) return Operand::kNotDefined;
+      if (found == p.newest.end()) {
+        v = zero(r);
+        return Operand::kNotDefined;
+      }
       v = p.values[found->second];
       return Operand::kValue;
     }
@@ -233,9 +251,11 @@ struct PointsValues {
   static Operand operand(const Reader& r, std::string_view token, PointsValue& v) {
     PointsRun& p = run(r);
     if (is_name(token)) {
-      v = zero(r);
       auto found = p.newest.find(std::string(token));
-      if (found == p.newest.end()) return Operand::kNotDefined;
+      if (found == p.newest.end()) {
+        v = zero(r);
+        return Operand::kNotDefined;
+      }
       v = p.all[found->second];
       return Operand::kValue;
     }
@@ -292,7 +312,7 @@ struct PointsValues {
 // The value rounded to extended precision, with a bound that covers that
 // rounding too.
 Bounded rounded(const MpValue& v) {
-  Complex x{mpfr_get_ld(v.re.get(), MPFR_RNDN), mpfr_get_ld(v.im.get(), MPFR_RNDN)};
+  Complex x{extended_of(v.re.get()), extended_of(v.im.get())};
   Complex e{v.e.re * kBoundSafety + kLongDoubleUnit * std::fabs(x.re),
             v.e.im * kBoundSafety + kLongDoubleUnit * std::fabs(x.im)};
   return {x, e};
