@@ -6,7 +6,7 @@ the build before (--base) against this one (--build), side by side in one
 run.
 
     bench/sweep_again_bench.py --base OLD_BUILD [--build NEW_BUILD] [--repeats N]
-                               [--no-callgrind] [--work DIR]
+                               [--no-callgrind] [--jobs N] [--work DIR]
 
 The tables: the 801 frequencies of bench/bode_bench.py (1 Hz to 100 MHz,
 s = j*2*pi*f; its point 758 is the one that extended precision leaves
@@ -18,10 +18,19 @@ exactly K such points). Every run is `expcalc --bounds --sweep` with
 setup.cal as bode.py writes it (12 digits, xout). For each table it checks
 that both builds give the same rows, notes and status, with the sharing of
 statements on and off (EXPCALC_UNSHARED=1), and prints the median wall time
-of --repeats whole processes and the instructions (callgrind) of one.
+of --repeats whole processes (one after the other) and the instructions
+(callgrind, --jobs runs at once) of one.
+
+Then a file in which nearly every statement depends on the swept names:
+the 40-section ladder of bench/certify_bench.py (entry form, every split
+on, 2.65 MB) swept over 100 frequencies (1 Hz to 100 MHz) with every
+capacitance and inductance entry set, 16 digits; about a third of its
+points need more bits. Wall time only (--repeats, at most 3), after the
+same check of the output.
 """
 
 import argparse
+import concurrent.futures
 import math
 import os
 import random
@@ -37,6 +46,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import expcalc_sweep  # noqa: E402
+
+sys.path.insert(0, HERE)
+import certify_bench  # noqa: E402
 
 COLLECTED = re.compile(rb"Collected : (\d+)")
 
@@ -107,6 +119,7 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--jobs", type=int, default=5, help="callgrind runs at once")
     args = parser.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="sweep-again-")
     for f in os.listdir(os.path.join(ROOT, "examples", "ua741")):
@@ -121,24 +134,59 @@ def main():
     unshared = dict(os.environ, EXPCALC_UNSHARED="1")
     print("741 (%d bytes), 801 points, `expcalc --bounds --sweep`, median of %d runs (work: %s)\n"
           % (os.path.getsize(os.path.join(work, "ua741.out")), args.repeats, work))
-    print("| table | before s | after s | before / after | before instructions "
-          "| after instructions | before / after |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    timings, runs = [], []
     for name, cells in tables(new["expcalc"], work).items():
-        write_table(os.path.join(work, "points.txt"), cells)
-        sweep = ["--bounds", "--sweep", "points.txt", "ua741.out"]
+        table = "points-%s.txt" % name.split()[0]
+        write_table(os.path.join(work, table), cells)
+        sweep = ["--bounds", "--sweep", table, "ua741.out"]
         want = run([old] + sweep, work)
         if run([new["expcalc"]] + sweep, work) != want or \
                 run([new["expcalc"]] + sweep, work, unshared) != want:
             sys.exit("%s: the rows, notes or status differ" % name)
-        before, after = timed([old] + sweep, work, args.repeats), \
-            timed([new["expcalc"]] + sweep, work, args.repeats)
-        counts = ["", "", ""]
-        if not args.no_callgrind:
-            ib, ia = instructions([old] + sweep, work), instructions([new["expcalc"]] + sweep, work)
-            counts = ["%.1f M" % (ib / 1e6), "%.1f M" % (ia / 1e6), "%.1f" % (ib / ia)]
+        timings.append((name, timed([old] + sweep, work, args.repeats),
+                        timed([new["expcalc"]] + sweep, work, args.repeats)))
+        runs += [[old] + sweep, [new["expcalc"]] + sweep]
+    counts = {}
+    if not args.no_callgrind:
+        # One after the other these would take the longest of them ten times
+        # over: the table of 100 points before runs 13 G instructions.
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            counts = dict(zip(map(tuple, runs),
+                              pool.map(lambda argv: instructions(argv, work), runs)))
+    print("| table | before s | after s | before / after | before instructions "
+          "| after instructions | before / after |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for k, (name, before, after) in enumerate(timings):
+        cells = ["", "", ""]
+        if counts:
+            ib, ia = counts[tuple(runs[2 * k])], counts[tuple(runs[2 * k + 1])]
+            cells = ["%.1f M" % (ib / 1e6), "%.1f M" % (ia / 1e6), "%.1f" % (ib / ia)]
         print("| %s | %.3f | %.3f | %.1f | %s |" % (name, before, after, before / after,
-                                                    " | ".join(counts)))
+                                                    " | ".join(cells)))
+    ladder(old, new, work, min(args.repeats, 3), unshared)
+
+
+def ladder(old, new, work, repeats, unshared):
+    splits_on = "five\n10 0.3\nfour\n10 0.3\nthree\n10 0.3\ntwo\n10 0.3\n"
+    d = certify_bench.netlist_case(work, "ladder40", certify_bench.ladder_netlist(40), splits_on,
+                                   new)
+    freqs = [10 ** (8 * k / 99) for k in range(100)]
+    names, rows = certify_bench.reactive_points(os.path.join(d, "c.legend"), freqs)
+    certify_bench.write_points(os.path.join(d, "points.tsv"), names, rows)
+    with open(os.path.join(d, "setup.cal"), "w") as f:
+        f.write("16\n0\n0\n[l]\nxn40;\n")
+    _, _, err = run([new["expcalc"], "--most-bits", "64", "--sweep", "points.tsv", "c.out"], d)
+    sweep = ["--bounds", "--sweep", "points.tsv", "c.out"]
+    want = run([old] + sweep, d)
+    if run([new["expcalc"]] + sweep, d) != want or run([new["expcalc"]] + sweep, d, unshared) != want:
+        sys.exit("ladder: the rows, notes or status differ")
+    before, after = timed([old] + sweep, d, repeats), timed([new["expcalc"]] + sweep, d, repeats)
+    print("\n40-section ladder (%d bytes), 100 points, %d swept names, %d of the points uncertified "
+          "in extended precision, median of %d runs\n"
+          % (os.path.getsize(os.path.join(d, "c.out")), len(names), err.count(b"\n"), repeats))
+    print("| before s | after s | before / after |")
+    print("|---:|---:|---:|")
+    print("| %.2f | %.2f | %.1f |" % (before, after, before / after))
 
 
 if __name__ == "__main__":
