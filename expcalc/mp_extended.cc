@@ -1,13 +1,14 @@
 #include "expcalc/mp_extended.h"
 
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace calc {
 
 static_assert(LDBL_MANT_DIG == 64, "long double is the x87 extended format");
 static_assert(sizeof(mp_limb_t) == 8, "limbs of 64 bits");
+static_assert(LDBL_MAX_EXP == 16384, "the exponent of the x87 format");
 
 long double extended_of(mpfr_srcptr x) {
   // x = 0.m * 2^e with the leading bit of m set; long double takes the
@@ -37,8 +38,15 @@ long double extended_of(mpfr_srcptr x) {
       ++e;
     }
   }
-  long double m = std::ldexp(static_cast<long double>(top), static_cast<int>(e) - 64);
-  return mpfr_signbit(x) ? -m : m;
+  // The format's fields: the 64 bits of the mantissa with its leading one,
+  // then the sign and the exponent of 1.m (e - 1), biased by 16383.
+  auto sign_exponent = static_cast<std::uint16_t>((e - 1 + 16383) | (mpfr_signbit(x) ? 0x8000 : 0));
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &top, sizeof top);
+  std::memcpy(bytes + sizeof top, &sign_exponent, sizeof sign_exponent);
+  long double m;
+  std::memcpy(&m, bytes, sizeof m);
+  return m;
 }
 
 }  // namespace calc

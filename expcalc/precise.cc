@@ -215,6 +215,9 @@ struct PreciseValues {
 struct PointsValue {
   MpValue one;                // while each is empty
   std::vector<MpValue> each;  // point by point
+  // Or, while it is only read, the value of a definition, not copied. A
+  // definition's value stays where it is while a statement is evaluated.
+  const PointsValue* of = nullptr;
   bool shared() const { return each.empty(); }
 };
 
@@ -236,14 +239,27 @@ struct PointsValues {
 
   static PointsRun& run(const Reader& r) { return static_cast<PointsRun&>(*r.precise); }
 
+  // The value itself, where v stands for a definition's.
+  static const PointsValue& seen(const PointsValue& v) { return v.of ? *v.of : v; }
+
+  // The value copied into v, which is then changed.
+  static void own(PointsValue& v) {
+    if (!v.of) return;
+    const PointsValue& d = *v.of;
+    v.one = d.one;
+    v.each = d.each;
+    v.of = nullptr;
+  }
+
   // The value as one per point.
   static void spread(const PointsRun& p, PointsValue& v) {
+    own(v);
     if (v.shared()) v.each.assign(p.points->size(), v.one);
   }
 
   static PointsValue zero(const Reader& r) {
     PointsRun& p = run(r);
-    PointsValue v{zero_at(p), {}};
+    PointsValue v{zero_at(p), {}, nullptr};
     if (!p.share) spread(p, v);
     return v;
   }
@@ -256,9 +272,10 @@ struct PointsValues {
         v = zero(r);
         return Operand::kNotDefined;
       }
-      v = p.all[found->second];
+      v.of = &p.all[found->second];
       return Operand::kValue;
     }
+    v.of = nullptr;
     v.each.clear();
     Operand kind = number_value(p, token, v.one);
     if (!p.share) spread(p, v);
@@ -266,8 +283,10 @@ struct PointsValues {
   }
 
   template <class F>
-  static void binary(Reader& r, PointsValue& acc, const PointsValue& t, F f) {
+  static void binary(Reader& r, PointsValue& acc, const PointsValue& operand, F f) {
     PointsRun& p = run(r);
+    const PointsValue& t = seen(operand);
+    own(acc);
     if (acc.shared() && t.shared()) return f(p, acc.one, t.one);
     spread(p, acc);
     for (std::size_t k = 0; k < acc.each.size(); ++k) {
@@ -288,6 +307,7 @@ struct PointsValues {
     binary(r, acc, t, [](PreciseRun& p, MpValue& a, const MpValue& b) { mp_div(p, a, b); });
   }
   static void negate(Reader&, PointsValue& acc) {
+    own(acc);
     if (acc.shared()) return mp_negate(acc.one);
     for (MpValue& v : acc.each) mp_negate(v);
   }
@@ -298,12 +318,13 @@ struct PointsValues {
     std::string key(name);
     const std::vector<Overrides>& points = *p.points;
     if (!points.empty() && points.front().count(key)) {
-      PointsValue input{zero_at(p), {}};
+      PointsValue input{zero_at(p), {}, nullptr};
       spread(p, input);
       for (std::size_t k = 0; k < points.size(); ++k) set(input.each[k], points[k].at(key));
       p.all.push_back(std::move(input));
     } else {
-      p.all.push_back(v);
+      PointsValue copy = seen(v);  // its own numbers, which stay when p.all grows
+      p.all.push_back(std::move(copy));
     }
     p.newest.insert_or_assign(std::move(key), p.all.size() - 1);
   }
