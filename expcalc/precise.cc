@@ -168,6 +168,7 @@ void mp_negate(MpValue& acc) {
 // The values of an evaluation in higher precision (table_values.h).
 struct PreciseValues {
   using Value = MpValue;
+  static constexpr bool kMadeByDefault = true;  // evaluate.h
 
   static PreciseRun& run(const Reader& r) { return *r.precise; }
 
@@ -236,6 +237,7 @@ struct PointsRun : PreciseRun {
 // point's value as it is.
 struct PointsValues {
   using Value = PointsValue;
+  static constexpr bool kMadeByDefault = true;  // evaluate.h
 
   static PointsRun& run(const Reader& r) { return static_cast<PointsRun&>(*r.precise); }
 
