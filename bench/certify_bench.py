@@ -88,7 +88,7 @@ def netlist_case(work, name, netlist_text, setup_sym, progs):
         f.write(netlist_text)
     with open(os.path.join(d, "setup.sym"), "w") as f:
         f.write(setup_sym)
-    subprocess.run([progs["cir2mat"], "c.cir"], cwd=d, check=True, capture_output=True)
+    subprocess.run([progs["cir2mat"], "--entries", "c.cir"], cwd=d, check=True, capture_output=True)
     subprocess.run([progs["symexp"], "c.mat"], cwd=d, check=True, capture_output=True)
     return d
 

@@ -38,7 +38,7 @@ bool finite(const Bounded& b) { return std::isfinite(b.v.re) && std::isfinite(b.
 
 Complex safe(Complex e) { return {e.re * kBoundSafety, e.im * kBoundSafety}; }
 
-long next_bits(long bits, long lacking, long most) {
+long pass_bits(long bits, long lacking, long most) {
   long want = std::max(2 * bits, bits + lacking + 32);
   want = (want + 63) / 64 * 64;
   return std::min(want, most);
@@ -68,63 +68,75 @@ bool value_holds(const Bounded& b, int precision) {
   return digits_hold(b.v.re, b.e.re, precision) && digits_hold(b.v.im, b.e.im, precision);
 }
 
-std::vector<Certified> certify(const std::vector<Bounded>& values, int precision,
-                               const Reevaluation& again, long most_bits) {
-  std::vector<Certified> out;
-  std::vector<std::size_t> pending;
-  long lacking = 0;
+Certification::Certification(const std::vector<Bounded>& values, int precision, long most_bits)
+    : values_(values), precision_(precision), most_bits_(most_bits) {
   for (std::size_t k = 0; k < values.size(); ++k) {
     bool holds = value_holds(values[k], precision);
-    out.push_back({{values[k].v, safe(values[k].e)}, holds, kExtendedBits});
+    out_.push_back({{values[k].v, safe(values[k].e)}, holds, kExtendedBits});
     if (!holds) {
-      pending.push_back(k);
-      lacking = std::max({lacking, lacking_bits(values[k].v.re, values[k].e.re, precision),
-                          lacking_bits(values[k].v.im, values[k].e.im, precision)});
+      pending_.push_back(k);
+      lacking_ = std::max({lacking_, lacking_bits(values[k].v.re, values[k].e.re, precision),
+                           lacking_bits(values[k].v.im, values[k].e.im, precision)});
     }
   }
-  long bits = kExtendedBits;
-  while (!pending.empty() && bits < most_bits) {
-    bits = next_bits(bits, lacking, most_bits);
-    std::vector<Bounded> precise = again(bits);
-    std::vector<std::size_t> still;
-    lacking = 0;
-    for (std::size_t k : pending) {
-      Bounded b = precise[k];
-      const Bounded before = out[k].value;
-      // A part that is 0 within its bound at two precisions in a row is 0:
-      // the part as it was before stays.
-      bool re = digits_hold(b.v.re, b.e.re, precision);
-      bool im = digits_hold(b.v.im, b.e.im, precision);
-      if (!re && b.e.re <= kZeroBound && within_zero(b.v.re, b.e.re) &&
-          within_zero(before.v.re, before.e.re)) {
-        re = true;
-        b.v.re = before.v.re;
-        b.e.re = before.e.re;
-      }
-      if (!im && b.e.im <= kZeroBound && within_zero(b.v.im, b.e.im) &&
-          within_zero(before.v.im, before.e.im)) {
-        im = true;
-        b.v.im = before.v.im;
-        b.e.im = before.e.im;
-      }
-      bool holds = finite(b) && re && im;
-      out[k] = {b, holds, bits};
-      if (!holds) {
-        still.push_back(k);
-        lacking = std::max({lacking, lacking_bits(b.v.re, b.e.re, precision),
-                            lacking_bits(b.v.im, b.e.im, precision)});
-      }
+}
+
+long Certification::next_bits() const {
+  if (pending_.empty() || bits_ >= most_bits_) return 0;
+  return pass_bits(bits_, lacking_, most_bits_);
+}
+
+void Certification::take(const std::vector<Bounded>& precise) {
+  bits_ = next_bits();
+  std::vector<std::size_t> still;
+  lacking_ = 0;
+  for (std::size_t k : pending_) {
+    Bounded b = precise[k];
+    const Bounded before = out_[k].value;
+    // A part that is 0 within its bound at two precisions in a row is 0:
+    // the part as it was before stays.
+    bool re = digits_hold(b.v.re, b.e.re, precision_);
+    bool im = digits_hold(b.v.im, b.e.im, precision_);
+    if (!re && b.e.re <= kZeroBound && within_zero(b.v.re, b.e.re) &&
+        within_zero(before.v.re, before.e.re)) {
+      re = true;
+      b.v.re = before.v.re;
+      b.e.re = before.e.re;
     }
-    pending = std::move(still);
+    if (!im && b.e.im <= kZeroBound && within_zero(b.v.im, b.e.im) &&
+        within_zero(before.v.im, before.e.im)) {
+      im = true;
+      b.v.im = before.v.im;
+      b.e.im = before.e.im;
+    }
+    bool holds = finite(b) && re && im;
+    out_[k] = {b, holds, bits_};
+    if (!holds) {
+      still.push_back(k);
+      lacking_ = std::max({lacking_, lacking_bits(b.v.re, b.e.re, precision_),
+                           lacking_bits(b.v.im, b.e.im, precision_)});
+    }
   }
+  pending_ = std::move(still);
+}
+
+std::vector<Certified> Certification::result() const {
+  std::vector<Certified> out = out_;
   // A value whose bound stays infinite has a divisor that is 0 within its
   // bound: it is undefined, and printed as extended precision has it.
-  for (std::size_t k : pending) {
+  for (std::size_t k : pending_) {
     if (!std::isfinite(out[k].value.e.re) || !std::isfinite(out[k].value.e.im)) {
-      out[k] = {{values[k].v, safe(values[k].e)}, true, kExtendedBits};
+      out[k] = {{values_[k].v, safe(values_[k].e)}, true, kExtendedBits};
     }
   }
   return out;
+}
+
+std::vector<Certified> certify(const std::vector<Bounded>& values, int precision,
+                               const Reevaluation& again, long most_bits) {
+  Certification c(values, precision, most_bits);
+  for (long bits; (bits = c.next_bits()) != 0;) c.take(again(bits));
+  return c.result();
 }
 
 std::string uncertified_note(const std::string& where, const Certified& c, int precision) {

@@ -56,6 +56,31 @@ using Reevaluation = std::function<std::vector<Bounded>(long bits)>;
 std::vector<Certified> certify(const std::vector<Bounded>& values, int precision,
                                const Reevaluation& again, long most_bits);
 
+// The same certification, one pass at a time, for a caller that evaluates
+// the passes of many sets of values together (a sweep's points): while
+// next_bits() is not 0, the values at that many bits go to take(); then
+// result() is what certify returns. The passes and their bits are those of
+// certify, which runs one of these.
+class Certification {
+ public:
+  Certification(const std::vector<Bounded>& values, int precision, long most_bits);
+
+  // The bits of the next pass, or 0 when no pass is left.
+  long next_bits() const;
+  // The values at next_bits() bits, in the order of the values certified.
+  void take(const std::vector<Bounded>& precise);
+  std::vector<Certified> result() const;
+
+ private:
+  std::vector<Bounded> values_;
+  std::vector<Certified> out_;
+  std::vector<std::size_t> pending_;
+  long lacking_ = 0;
+  long bits_ = kExtendedBits;
+  int precision_;
+  long most_bits_;
+};
+
 // The note for a printed value whose digits could not be certified:
 // "expcalc: WHERE: only K of its P printed digits can be trusted (error
 // bound B at N bits)", and a line end.

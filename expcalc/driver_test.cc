@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace calc {
 namespace {
@@ -238,6 +240,118 @@ TEST_F(ExpcalcRun, DeepNesting) {
   EXPECT_EQ(run("deep.out\n"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "deep.clc"));
   EXPECT_EQ(console_, kPrompt + std::string("deep.out\n\n\n\r Expression nested too deeply \n"));
+}
+
+// The text with the sign of every "nan" dropped where the sign of an
+// undefined value may differ between a sweep and a normal run: clang does
+// not always give the x87 unit two NaNs in the same order (as in
+// sweep_test.cc).
+std::string nan_signs_dropped(std::string text) {
+#if defined(__clang__)
+  for (std::size_t at; (at = text.find(" - nanj")) != std::string::npos;) text[at + 1] = '+';
+  for (std::size_t at; (at = text.find("-nan")) != std::string::npos;) text.erase(at, 1);
+#endif
+  return text;
+}
+
+// A sweep whose points need more bits prints, point by point, what normal
+// runs print on copies of the file whose value line of s reads s=TEXT;
+// with the point's text: the same digits in both forms, the same bounds,
+// the same notes (naming the point) and the outcome, with the sharing of
+// statements between the points on and off. The cells are numbers without
+// a sign, which both take as exact (a sign is an operation of the normal
+// run, with a bound of its own). The file cancels in extended precision through
+// s and without it (k), divides by 0 at s = 0 and cannot be resolved with
+// the most bits (far).
+// NOLINTNEXTLINE(readability-function-size): the sweep and its normal runs, side by side.
+TEST_F(ExpcalcRun, SweepPointsThatNeedMoreBitsAsNormalRuns) {
+  const std::string head = "% cancellations\na=4;\n";
+  const std::string tail =
+      ";\ng=2.5e-3;\nk=(1e25+3)-1e25;\nc=((1e20+s)-1e20)*k;\nb=(s*s+g)/((1e18+s*g)-1e18);\n"
+      "x=c+b*s;\nfar=(1e2000+s)-1e2000;\ny=a*a+s;\n";
+  const std::vector<std::string> cells = {"1",   "3.5",  "2e3j", "0",        "7.5e-4j",
+                                          "1e5", "4e-2", "25j",  "1.25e+10", "3"};
+  put("c.out", head + "s=1" + tail);
+  std::string table = "s\n";
+  for (const std::string& c : cells) table += c + "\n";
+  put("p.txt", table);
+  put("setup.cal", "5\n0\n0\nx,far,b,y;\n");
+  int sweep_status = run("", "--bounds --sweep p.txt c.out", true);
+  const std::string rows = console_, notes = errors_;
+  setenv("EXPCALC_UNSHARED", "1", 1);
+  EXPECT_EQ(run("", "--bounds --sweep p.txt c.out", true), sweep_status);
+  unsetenv("EXPCALC_UNSHARED");
+  EXPECT_EQ(console_, rows);
+  EXPECT_EQ(errors_, notes);
+
+  // The fields of a line of a .clc: the name, the value's text, the bounds.
+  struct Printed {
+    std::string name, value, re, im;
+  };
+  auto printed = [](const std::string& clc) {
+    std::vector<Printed> out;
+    std::istringstream lines(clc);
+    std::string line;
+    for (int skip = 0; skip < 2 && std::getline(lines, line);) ++skip;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::size_t eq = line.find('='), pm = line.find("  +- ");
+      Printed p{line.substr(0, eq), line.substr(eq + 1, pm - eq - 1), line.substr(pm + 5), ""};
+      if (std::size_t j = p.re.find(" +- "); j != std::string::npos) {
+        p.im = p.re.substr(j + 4, p.re.size() - j - 5);
+        p.re.erase(j);
+      }
+      out.push_back(p);
+    }
+    return out;
+  };
+  std::istringstream got(rows);
+  std::string row;
+  std::getline(got, row);
+  EXPECT_EQ(row,
+            "point\tx rectangular\tx polar\tx bound\tfar rectangular\tfar polar\tfar bound\t"
+            "b rectangular\tb polar\tb bound\ty rectangular\ty polar\ty bound");
+  std::string want_notes;
+  int want_status = 0;
+  for (std::size_t point = 0; point < cells.size(); ++point) {
+    SCOPED_TRACE("s=" + cells[point]);
+    put("c.out", head + "s=" + cells[point] + tail);
+    std::vector<Printed> forms[2];
+    for (int notation : {0, 1}) {
+      put("setup.cal", "5\n" + std::to_string(notation) + "\n0\nx,far,b,y;\n");
+      int status = run("", "--bounds c.out", true);
+      forms[notation] = printed(file("c.clc"));
+      if (notation == 1) continue;
+      want_status = std::max(want_status, status);
+      std::istringstream note_lines(errors_);
+      for (std::string note; std::getline(note_lines, note);) {
+        want_notes += "expcalc: point " + std::to_string(point + 1) + ": " + note.substr(9) + "\n";
+      }
+    }
+    ASSERT_TRUE(std::getline(got, row));
+    std::vector<std::string> fields;
+    std::istringstream cut(row);
+    for (std::string f; std::getline(cut, f, '\t');) fields.push_back(f);
+    ASSERT_EQ(fields.size(), 13u) << row;
+    EXPECT_EQ(fields[0], std::to_string(point + 1));
+    ASSERT_EQ(forms[0].size(), 4u);
+    for (std::size_t n = 0; n < 4; ++n) {
+      EXPECT_EQ(nan_signs_dropped(fields[1 + 3 * n]), nan_signs_dropped(forms[0][n].value))
+          << forms[0][n].name;
+      EXPECT_EQ(nan_signs_dropped(fields[2 + 3 * n]), nan_signs_dropped(forms[1][n].value))
+          << forms[0][n].name;
+      std::string bound = fields[3 + 3 * n];
+      EXPECT_EQ(bound.substr(0, bound.find(' ')), forms[0][n].re) << forms[0][n].name;
+      if (!forms[0][n].im.empty()) {
+        EXPECT_EQ(bound.substr(bound.find(' ') + 1), forms[0][n].im) << forms[0][n].name;
+      }
+    }
+  }
+  EXPECT_FALSE(std::getline(got, row));
+  EXPECT_EQ(notes, want_notes);
+  EXPECT_EQ(sweep_status, want_status);
+  // Every point has the value that no bits resolve.
+  EXPECT_EQ(sweep_status, 3);
 }
 
 // Every case made by an independent implementation: the result file byte

@@ -17,4 +17,16 @@ Complex evaluate(Reader& r, char context);
 template <class Values>
 void evaluate(Reader& r, char context, typename Values::Value& acc);
 
+// A value to hand to evaluate, which sets it to 0 first: 0, or for kinds
+// that say so (kMadeByDefault, the values of MPFR, whose default holds no
+// limbs) one made by default.
+template <class Values>
+typename Values::Value blank(const Reader& r) {
+  if constexpr (requires { Values::kMadeByDefault; }) {
+    return typename Values::Value{};
+  } else {
+    return Values::zero(r);
+  }
+}
+
 }  // namespace calc

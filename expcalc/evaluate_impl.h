@@ -29,7 +29,8 @@ namespace {
 
 // Evaluates into acc, which the caller provides: a value that the x87 unit
 // has just stored is then read back by it, not copied as a whole, and no
-// copy has to wait for the store to complete.
+// copy has to wait for the store to complete. acc is set to 0 first, so
+// the caller's value may be any (blank, evaluate.h).
 template <class V>
 void evaluate_into(Reader& r, char context, typename V::Value& acc);
 
@@ -203,7 +204,7 @@ bool product_chain(Reader& r, typename V::Value& acc) {
   char c = current(r);
   if (c == '+' || c == '-' || c == '/' || c == ';') return false;
   // A parenthesised factor, or a group written directly after a factor.
-  typename V::Value t = V::zero(r);
+  typename V::Value t = blank<V>(r);
   if (c == '(') {
     group_factor<V>(r, t);
   } else {
@@ -272,7 +273,7 @@ bool Evaluation<V>::sign(char c) {
   flush();
   if (context != ' ') return true;
   ++r.cursor;
-  typename V::Value t = V::zero(r);
+  typename V::Value t = blank<V>(r);
   evaluate_into<V>(r, c, t);
   if (c == '+') {
     V::add(r, acc, t);
@@ -336,7 +337,7 @@ void evaluate_into(Reader& r, char context, typename V::Value& acc) {
       case '/': {
         e.flush();
         ++r.cursor;
-        typename V::Value t = V::zero(r);
+        typename V::Value t = blank<V>(r);
         evaluate_into<V>(r, '*', t);
         V::div(r, acc, t);
         break;

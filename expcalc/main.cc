@@ -1,6 +1,7 @@
 // expcalc: evaluates the formulas of a result file of symexp with complex
 // arithmetic and prints the chosen values; with --sweep, once per point of a
 // table.
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <thread>
@@ -99,7 +100,11 @@ int run(const platform::CommandLine& line, const Arguments& args, int max_depth)
   calc::SweepFiles files;
   files.points = *args.points;
   files.expression = *line.file;
-  return calc::run_sweep(files, std::cout, std::cerr, max_depth, options);
+  // EXPCALC_UNSHARED=1 switches off the sharing of statements between the
+  // points that a sweep evaluates again together (sweep.h), for tests.
+  const char* unshared = std::getenv("EXPCALC_UNSHARED");
+  bool share = !(unshared && std::string_view(unshared) == "1");
+  return calc::run_sweep(files, std::cout, std::cerr, max_depth, options, share);
 }
 
 }  // namespace

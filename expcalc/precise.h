@@ -36,4 +36,21 @@ std::vector<Bounded> evaluate_precisely(const TextInput& input, long bits,
                                         const Overrides& overrides, std::size_t first_line_done,
                                         int max_depth);
 
+// The same evaluation for many points at once, in one reading of the file:
+// points[k] are the overrides of point k, every point overriding the same
+// names. Returns, point by point, the values of the definitions at the
+// places `picks` (0 for the first definition of the file), each with the
+// bits and the bound that evaluate_precisely gives the point alone: every
+// point meets the same operations in the same order.
+//
+// A statement whose value depends on no overridden name is evaluated once
+// and shared by every point. That sharing is a shortcut of the realisation:
+// share false evaluates every statement for every point, as a run per point
+// would (tests compare the two).
+std::vector<std::vector<Bounded>> evaluate_points_precisely(const TextInput& input, long bits,
+                                                            const std::vector<Overrides>& points,
+                                                            const std::vector<std::size_t>& picks,
+                                                            std::size_t first_line_done,
+                                                            int max_depth, bool share = true);
+
 }  // namespace calc

@@ -21,7 +21,7 @@ template <class V>
 void definition(Reader& r, std::string& name) {
   V::grow(r);
   ++r.cursor;
-  typename V::Value value = V::zero(r);
+  typename V::Value value = blank<V>(r);
   evaluate<V>(r, ' ', value);
   if (!r.error.empty()) fail(r.error);
   V::define(r, name, value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "expcalc/certify.h"
 #include "expcalc/printing.h"
@@ -63,27 +64,84 @@ std::string header_row(const Sweep& sweep, bool bounds) {
   return row + "\n";
 }
 
-// The values of one point, certified.
-std::vector<Bounded> certified_point(const Sweep& sweep, const PointsTable& points,
-                                     std::size_t point, std::vector<Bounded> values,
-                                     SweepCertify& c) {
-  auto again = [&](long bits) {
-    Overrides overrides;
-    for (std::size_t k = 0; k < points.names.size(); ++k) {
-      overrides[points.names[k]] = points.value(point, k);
+// The overrides of a point: the values of its cells.
+Overrides overrides_of(const PointsTable& points, std::size_t point) {
+  Overrides overrides;
+  for (std::size_t k = 0; k < points.names.size(); ++k) {
+    overrides[points.names[k]] = points.value(point, k);
+  }
+  return overrides;
+}
+
+// The certification of the points first to first + values.size() - 1,
+// whose values extended precision gives: the points that need a pass of
+// more bits are evaluated again together, by the bits their pass asks for,
+// until none needs one.
+std::vector<std::vector<Certified>> certified_window(
+    const Sweep& sweep, const PointsTable& points, std::size_t first,
+    const std::vector<std::vector<Bounded>>& values, const SweepCertify& c) {
+  std::vector<Certification> certs;
+  certs.reserve(values.size());
+  for (const std::vector<Bounded>& v : values) certs.emplace_back(v, sweep.precision, c.most_bits);
+  for (;;) {
+    std::map<long, std::vector<std::size_t>> by_bits;
+    for (std::size_t k = 0; k < certs.size(); ++k) {
+      if (long bits = certs[k].next_bits()) by_bits[bits].push_back(k);
     }
-    std::vector<Bounded> all = c.again(bits, overrides);
-    std::vector<Bounded> picked;
-    for (std::size_t d : sweep.definitions) picked.push_back(all[d]);
-    return picked;
-  };
-  std::vector<Certified> certs = certify(values, sweep.precision, again, c.most_bits);
+    if (by_bits.empty()) break;
+    for (const auto& [bits, waiting] : by_bits) {
+      const std::size_t most = points_per_reading(sweep, bits, c.share, c.reading_bytes);
+      for (std::size_t from = 0; from < waiting.size(); from += most) {
+        const std::size_t to = std::min(waiting.size(), from + most);
+        std::vector<Overrides> reading;
+        for (std::size_t k = from; k < to; ++k) {
+          reading.push_back(overrides_of(points, first + waiting[k]));
+        }
+        std::vector<std::vector<Bounded>> precise = c.again(bits, reading);
+        for (std::size_t k = from; k < to; ++k) certs[waiting[k]].take(precise[k - from]);
+      }
+    }
+  }
+  std::vector<std::vector<Certified>> out;
+  out.reserve(certs.size());
+  for (const Certification& cert : certs) out.push_back(cert.result());
+  return out;
+}
+
+// The values of a point as certified; a note for each that does not hold.
+std::vector<Bounded> certified_point(const Sweep& sweep, std::size_t point,
+                                     const std::vector<Certified>& certs, SweepCertify& c) {
+  std::vector<Bounded> values;
   for (std::size_t r = 0; r < certs.size(); ++r) {
-    values[r] = certs[r].value;
+    values.push_back(certs[r].value);
     if (!certs[r].holds) {
       c.all_hold = false;
       std::string where = "point " + std::to_string(point + 1) + ": " + sweep.names[r];
       *c.err << uncertified_note(where, certs[r], sweep.precision);
+    }
+  }
+  return values;
+}
+
+// The values of the points first to first + count - 1 in extended
+// precision, a batch of kLanes at a time.
+std::vector<std::vector<Bounded>> replayed(const Program& p, const PointsTable& points,
+                                           std::size_t first, std::size_t count, Batch& batch) {
+  std::vector<std::vector<Bounded>> values(count);
+  for (std::size_t from = 0; from < count; from += kLanes) {
+    std::size_t lanes = std::min(kLanes, count - from);
+    // Lanes past the last point repeat it.
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      std::size_t point = first + from + std::min(lane, lanes - 1);
+      for (std::size_t k = 0; k < p.inputs; ++k) {
+        set_input(batch, k, lane, points.value(point, k));
+      }
+    }
+    replay(p, batch);
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      for (std::size_t r = 0; r < p.results.size(); ++r) {
+        values[from + lane].push_back(result(p, batch, r, lane));
+      }
     }
   }
   return values;
@@ -108,37 +166,39 @@ Sweep compile_sweep(TextInput& expression, const PointsTable& points,
     sweep.definitions.push_back(static_cast<std::size_t>(d - rec.definitions.data()));
     results.push_back(d->value);
   }
+  sweep.statements = rec.definitions.size();
+  sweep.swept =
+      static_cast<std::size_t>(std::count_if(rec.definitions.begin(), rec.definitions.end(),
+                                             [](const Definition& d) { return !d.value.known(); }));
   sweep.program = build_program(rec, results);
   return sweep;
+}
+
+std::size_t points_per_reading(const Sweep& sweep, long bits, bool share, std::size_t bytes) {
+  // Every definition that the points do not share holds a value per point:
+  // two numbers of `bits` bits, their limbs allocated apart.
+  std::size_t per_value = sizeof(Bounded) + 2 * (static_cast<std::size_t>(bits) / 8 + 48);
+  std::size_t apart = share ? sweep.swept : sweep.statements;
+  return std::max<std::size_t>(1, bytes / (std::max<std::size_t>(1, apart) * per_value));
 }
 
 void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out,
                 SweepCertify* certify) {
   bool bounds = certify && certify->show_bounds;
   out << header_row(sweep, bounds);
-  const Program& p = sweep.program;
   Batch batch;
-  prepare(batch, p);
+  prepare(batch, sweep.program);
   std::string row;
-  std::vector<Bounded> values;
-  for (std::size_t first = 0; first < points.points(); first += kLanes) {
-    std::size_t count = std::min(kLanes, points.points() - first);
-    // Lanes past the last point repeat it.
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      std::size_t point = first + std::min(lane, count - 1);
-      for (std::size_t k = 0; k < p.inputs; ++k) {
-        set_input(batch, k, lane, points.value(point, k));
-      }
-    }
-    replay(p, batch);
-    for (std::size_t lane = 0; lane < count; ++lane) {
-      row = std::to_string(first + lane + 1);
-      values.clear();
-      for (std::size_t r = 0; r < p.results.size(); ++r) {
-        values.push_back(result(p, batch, r, lane));
-      }
-      if (certify) values = certified_point(sweep, points, first + lane, values, *certify);
-      for (const Bounded& v : values) {
+  static_assert(kWindowPoints % kLanes == 0, "a window holds whole batches");
+  for (std::size_t first = 0; first < points.points(); first += kWindowPoints) {
+    std::size_t count = std::min(kWindowPoints, points.points() - first);
+    std::vector<std::vector<Bounded>> values = replayed(sweep.program, points, first, count, batch);
+    std::vector<std::vector<Certified>> certs;
+    if (certify) certs = certified_window(sweep, points, first, values, *certify);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (certify) values[k] = certified_point(sweep, first + k, certs[k], *certify);
+      row = std::to_string(first + k + 1);
+      for (const Bounded& v : values[k]) {
         row += '\t';
         row += value_text(v.v, sweep.precision, 0);
         row += '\t';
@@ -155,7 +215,7 @@ void write_rows(const Sweep& sweep, const PointsTable& points, std::ostream& out
 }
 
 int run_sweep(const SweepFiles& files, std::ostream& out, std::ostream& err, int max_depth,
-              const CertifyOptions& options) {
+              const CertifyOptions& options, bool share) {
   std::ifstream setup_file(files.setup, std::ios::binary);
   if (!setup_file.is_open()) fail("\n    Cannot open setup.cal file!");
   std::ifstream points_file(files.points, std::ios::binary);
@@ -173,12 +233,14 @@ int run_sweep(const SweepFiles& files, std::ostream& out, std::ostream& err, int
   certify.show_bounds = options.show_bounds;
   certify.most_bits = options.most_bits;
   certify.err = &err;
-  certify.again = [&](long bits, const Overrides& overrides) {
+  certify.share = share;
+  certify.again = [&](long bits, const std::vector<Overrides>& reading) {
     expression_file.clear();
     expression_file.seekg(0);
     TextInput input{expression_file.rdbuf()};
     std::string header = read_line(input, kMaxHeader);
-    return evaluate_precisely(input, bits, overrides, lines_after_header(header), max_depth);
+    return evaluate_points_precisely(input, bits, reading, sweep.definitions,
+                                     lines_after_header(header), max_depth, share);
   };
   write_rows(sweep, points, out, &certify);
   out.flush();

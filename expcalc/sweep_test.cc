@@ -374,5 +374,141 @@ TEST(SweepTest, CertifiesPointByPoint) {
   std::filesystem::remove_all(dir);
 }
 
+// What a sweep printed before its points were evaluated again together:
+// every point certified by itself, each pass a reading of the file for that
+// point alone. The notes go to err.
+std::string rows_point_by_point(const Sweep& sweep, const PointsTable& points,
+                                const std::string& text, long most_bits, bool bounds,
+                                std::ostringstream& err, bool& all_hold) {
+  const Program& p = sweep.program;
+  Batch batch;
+  prepare(batch, p);
+  std::string rows = "point";
+  for (const std::string& n : sweep.names) {
+    rows += "\t" + n + " rectangular\t" + n + " polar" + (bounds ? "\t" + n + " bound" : "");
+  }
+  rows += "\n";
+  all_hold = true;
+  for (std::size_t point = 0; point < points.points(); ++point) {
+    for (std::size_t k = 0; k < p.inputs; ++k) set_input(batch, k, 0, points.value(point, k));
+    replay(p, batch);
+    std::vector<Bounded> values;
+    for (std::size_t r = 0; r < p.results.size(); ++r) values.push_back(result(p, batch, r, 0));
+    Overrides overrides;
+    for (std::size_t k = 0; k < points.names.size(); ++k) {
+      overrides[points.names[k]] = points.value(point, k);
+    }
+    auto again = [&](long bits) {
+      std::istringstream in(text);
+      TextInput input{in.rdbuf()};
+      read_line(input, kMaxHeader);
+      std::vector<Bounded> all = evaluate_precisely(input, bits, overrides, 1, kSmallStackDepth);
+      std::vector<Bounded> picked;
+      for (std::size_t d : sweep.definitions) picked.push_back(all[d]);
+      return picked;
+    };
+    std::vector<Certified> certs = certify(values, sweep.precision, again, most_bits);
+    rows += std::to_string(point + 1);
+    for (std::size_t r = 0; r < certs.size(); ++r) {
+      const Bounded& v = certs[r].value;
+      if (!certs[r].holds) {
+        all_hold = false;
+        err << uncertified_note("point " + std::to_string(point + 1) + ": " + sweep.names[r],
+                                certs[r], sweep.precision);
+      }
+      rows +=
+          "\t" + value_text(v.v, sweep.precision, 0) + "\t" + value_text(v.v, sweep.precision, 1);
+      if (bounds) rows += "\t" + number_text(v.e.re, 2) + " " + number_text(v.e.im, 2);
+    }
+    rows += "\n";
+  }
+  return rows;
+}
+
+// The points that need more bits are evaluated again together, and within
+// a reading the statements that no swept name reaches are evaluated once:
+// on random files with cancellations that extended precision cannot
+// resolve, some of them through the swept names, and on random points, the
+// rows (with their bounds), the notes and the outcome are those of
+// certifying every point by itself, with the sharing on and off, and with
+// readings of one point each.
+// NOLINTNEXTLINE(readability-function-size): one random file end to end, its checks in place.
+TEST(SweepTest, PointsEvaluatedAgainTogetherAsOneByOne) {
+  Generator g{std::mt19937(20261231), {}};
+  const char* setups[] = {"5\n0\n3\n", "12\n2\n0\nc2,w,c1;\n", "8\n1\n2\n"};
+  // Sums that lose every digit of the small part in extended precision,
+  // one of them beyond the most bits of some runs.
+  const char* big[] = {"1e20", "1e25", "1e40", "1e300"};
+  int readings = 0;
+  for (int file = 0; file < 24; ++file) {
+    std::vector<Statement> statements;
+    g.names = {};
+    for (int v = 1; v <= 3; ++v) {
+      statements.push_back({"v" + std::to_string(v), g.cell()});
+      g.names.push_back("v" + std::to_string(v));
+    }
+    int count = 2 + g.pick(5);
+    for (int k = 1; k <= count; ++k) {
+      std::string name = "s" + std::to_string(k);
+      std::string e = g.expression(2);
+      if (g.pick(2)) {
+        std::string b = big[g.pick(4)];
+        e = "((" + b + "+" + g.names[g.pick(static_cast<int>(g.names.size()))] + ")-" + b + ")*(" +
+            e + ")";
+      }
+      statements.push_back({name, e});
+      g.names.push_back(name);
+    }
+    statements.push_back({"c1", "(1e22+s1)-1e22"});
+    statements.push_back({"w", "(" + g.expression(2) + ")/(s1+v1)"});
+    statements.push_back({"c2", "c1*w+(1e30+v2)-1e30"});
+    std::vector<std::string> swept =
+        g.pick(2) ? std::vector<std::string>{"v1", "v2"} : std::vector<std::string>{"v2"};
+    std::vector<std::vector<std::string>> rows(1 + g.pick(30));
+    for (auto& row : rows) {
+      for (std::size_t k = 0; k < swept.size(); ++k) row.push_back(g.cell());
+    }
+    const std::string text = file_text(statements);
+    const std::string setup = setups[file % 3];
+    PointsTable points = points_of(swept, rows);
+    Sweep sweep = compile(text, points, setup);
+    const long most_bits = file % 4 == 3 ? 512 : kMostPreciseBits;
+    const bool bounds = file % 2 == 0;
+    std::ostringstream want_err;
+    bool want_hold = true;
+    const std::string want =
+        rows_point_by_point(sweep, points, text, most_bits, bounds, want_err, want_hold);
+    struct Way {
+      bool share;
+      std::size_t reading_bytes;
+    } ways[] = {{true, kReadingBytes}, {false, kReadingBytes}, {true, 1}, {false, 1}};
+    for (const Way& way : ways) {
+      SCOPED_TRACE(text + (way.share ? "shared" : "unshared") + " " +
+                   std::to_string(way.reading_bytes));
+      std::ostringstream out, err;
+      SweepCertify c;
+      c.show_bounds = bounds;
+      c.most_bits = most_bits;
+      c.share = way.share;
+      c.reading_bytes = way.reading_bytes;
+      c.err = &err;
+      c.again = [&](long bits, const std::vector<Overrides>& reading) {
+        ++readings;
+        std::istringstream in(text);
+        TextInput input{in.rdbuf()};
+        read_line(input, kMaxHeader);
+        return evaluate_points_precisely(input, bits, reading, sweep.definitions, 1,
+                                         kSmallStackDepth, way.share);
+      };
+      write_rows(sweep, points, out, &c);
+      EXPECT_EQ(comparable(out.str()), comparable(want));
+      EXPECT_EQ(err.str(), want_err.str());
+      EXPECT_EQ(c.all_hold, want_hold);
+    }
+  }
+  // The files do need more bits.
+  EXPECT_GT(readings, 100);
+}
+
 }  // namespace
 }  // namespace calc
