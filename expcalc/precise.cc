@@ -90,6 +90,12 @@ struct PreciseRun {
 
 namespace {
 
+// The index of the newest definition of the name, or null when it has none.
+const std::size_t* newest_definition(const PreciseRun& p, std::string_view name) {
+  auto found = p.newest.find(std::string(name));
+  return found == p.newest.end() ? nullptr : &found->second;
+}
+
 long double product(long double x, long double ex, long double y, long double ey, long double p,
                     long double u) {
   return bound_detail::product(x, ex, y, ey, p, u);
@@ -177,12 +183,12 @@ struct PreciseValues {
   static Operand operand(const Reader& r, std::string_view token, MpValue& v) {
     PreciseRun& p = run(r);
     if (is_name(token)) {
-      auto found = p.newest.find(std::string(token));
-      if (found == p.newest.end()) {
+      const std::size_t* found = newest_definition(p, token);
+      if (!found) {
         v = zero(r);
         return Operand::kNotDefined;
       }
-      v = p.values[found->second];
+      v = p.values[*found];
       return Operand::kValue;
     }
     return number_value(p, token, v);
@@ -269,12 +275,12 @@ struct PointsValues {
   static Operand operand(const Reader& r, std::string_view token, PointsValue& v) {
     PointsRun& p = run(r);
     if (is_name(token)) {
-      auto found = p.newest.find(std::string(token));
-      if (found == p.newest.end()) {
+      const std::size_t* found = newest_definition(p, token);
+      if (!found) {
         v = zero(r);
         return Operand::kNotDefined;
       }
-      v.of = &p.all[found->second];
+      v.of = &p.all[*found];
       return Operand::kValue;
     }
     v.of = nullptr;
